@@ -1,0 +1,29 @@
+#pragma once
+// Shared test helpers: paths of the captures and shipped data, temporary folders,
+// and switching the decimal separator for a test.
+
+#include <QChar>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace quellar::test {
+
+// ../shared/fixtures/<relative>
+QString FixturePath(const QString &relative);
+QString ReadFixture(const QString &relative);
+// data/<relative>
+QString DataPath(const QString &relative);
+// The build folder (for finding built tools such as quellar-modemsim).
+QString BinaryDir();
+
+// Sets the decimal separator for the lifetime of the object.
+class ScopedDecimalSeparator {
+ public:
+  explicit ScopedDecimalSeparator(QChar sep);
+  ~ScopedDecimalSeparator();
+
+ private:
+  QChar previous_;
+};
+
+}  // namespace quellar::test
