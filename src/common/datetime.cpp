@@ -11,12 +11,6 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 
-// Whole milliseconds of a DateTime, the time of day rounded to the nearest millisecond.
-// Days before the epoch keep a positive fraction (the day part is floored).
-int64_t ToMs(DateTime t) {
-  return static_cast<int64_t>(std::llround(t * kMsPerDay));
-}
-
 int64_t MsBetween(DateTime a, DateTime b) {
   const int64_t d = ToMs(a) - ToMs(b);
   return d < 0 ? -d : d;
@@ -28,6 +22,9 @@ const QLocale &C() {
 }
 
 }  // namespace
+
+int64_t ToMs(DateTime t) { return static_cast<int64_t>(std::llround(t * kMsPerDay)); }
+DateTime FromMs(int64_t ms) { return static_cast<double>(ms) / kMsPerDay; }
 
 DateTime ToDateTime(const QDateTime &dt) {
   const QDateTime local = dt.toLocalTime();

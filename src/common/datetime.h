@@ -20,6 +20,10 @@ QDateTime ToQDateTime(DateTime t);
 DateTime EncodeDate(int year, int month, int day);
 DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 
+// Milliseconds since the epoch, rounded: for exact comparisons and grid arithmetic.
+int64_t ToMs(DateTime t);
+DateTime FromMs(int64_t ms);
+
 // Whole units between two date-times, truncated towards zero, never negative
 // (the order of the arguments does not matter).
 int64_t SecondsBetween(DateTime a, DateTime b);

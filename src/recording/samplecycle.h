@@ -1,0 +1,241 @@
+#pragma once
+// The sampling cycle: the recording states (not recording, recording, paused), the decision
+// when a sample is due, and the run of one sample from the modem session to the last step.
+//
+// The modem session runs off the main thread; everything here runs on the main thread. A
+// Stop, Pause or Close that arrives while a session is out is recorded and carried out when
+// the sample has been processed, Close first, then Stop, then Pause.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <utility>
+#include <QStringList>
+#include <functional>
+
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "services/eventcode.h"
+
+namespace quellar {
+
+class EventLog;
+
+enum class RecordingState { NotRecording, Recording, Paused };
+
+// The options the cycle reads, named after the controls that edit them.
+struct SampleCycleOptions {
+  int SampleRateEdit = 30;  // seconds, 1..900
+  bool Synchronise = false;  // co-operation mode: 60 s period, samples at seconds 35..40
+  bool PauseBox = false;     // "Pause after login error"
+  bool RestartBox = false;   // restart after a pause ...
+  int RestartEdit = 5;       // ... after this many minutes (2..30)
+  bool DiagnosticsBox = false;
+  bool DoUploadData = false;
+  bool DoSaveData = false;
+};
+
+// What the window shows of the recording state; the window only displays these.
+struct RecordingDisplay {
+  QString StartDateTime = QStringLiteral("Not recording");
+  bool StartDateTimeVisible = true;
+  QString FailedLabel = QStringLiteral("Failed to login to router");
+  bool FailedLabelVisible = false;
+  QString Activitylight = QStringLiteral("Sampling");
+  bool ActivitylightVisible = false;
+  bool StartEnabled = true;
+  bool PauseEnabled = false;
+  bool StopEnabled = false;
+  bool LoginPagesLocked = false;  // "To change the login details,\nfirst stop or pause recording"
+  QString TrayHint = QStringLiteral("Not recording");
+  QString TrayIconName = QStringLiteral("BLUE");  // the image the tray shows now
+  bool TrayFlashing = false;
+};
+
+// The named steps of one sample after the modem session, in the order they run. Each
+// capability plugs its work into its own step; an empty step does nothing.
+enum class SampleStep {
+  ErrorAverageTime,  // today's recorded time grows by one period; armed alerts re-read
+  RawOutputs,        // each collected text into its raw view
+  BandParameters,
+  Statistics,        // may end the sample with 7 (unusable statistics)
+  PerTone,
+  Traffic,
+  ErrorAverages,
+  Summary,
+  DataStore,
+  WebUpload,
+  Resync,            // extra work after the resync line has been logged (alerts)
+  WebPages,
+  Count
+};
+
+// The outcome of one modem session, handed back to the main thread.
+struct SessionOutcome {
+  EventCode Result = ev::None;
+  bool CustomOutputPresent = false;
+};
+
+// A step's answer: go on, or end the sample with a result code.
+struct StepResult {
+  bool Continue = true;
+  EventCode Result = ev::None;
+  static StepResult Next() { return {}; }
+  static StepResult End(EventCode code) { return {false, code}; }
+};
+
+class SampleCycle : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTickMs = 100;
+  static constexpr int smSample = 0;
+  static constexpr int smTweak = 1;
+  // The session result of a failed HG622 workaround (not an event of its own).
+  static constexpr EventCode kHg622WorkaroundFailed = 57;
+
+  // Starts one modem session off the main thread; `done` must be called on the main thread.
+  using SessionStarter = std::function<void(int mode, std::function<void(SessionOutcome)> done)>;
+  using Step = std::function<StepResult()>;
+
+  SampleCycle(EventLog &log, const Clock &clock = Clock::System(), QObject *parent = nullptr);
+
+  // Wiring, done once by the owner.
+  void SetSessionStarter(SessionStarter starter) { startSession_ = std::move(starter); }
+  void SetStep(SampleStep step, Step fn) { steps_[static_cast<size_t>(step)] = std::move(fn); }
+  // Asked at Start: an empty answer means the login details are usable; otherwise the
+  // message to show instead of starting.
+  std::function<QString()> CheckLoginDetails;
+  // Called at the start of a new recording after "Recording started" (clear the graphs...).
+  std::function<void()> OnResetRecording;
+  // Called at Start before the first sample (saves the settings).
+  std::function<void()> OnStart;
+  // Called when a resumed recording continues (gap points on the graphs).
+  std::function<void()> OnResume;
+  // Called when Stop or Pause has taken effect (forget QLN/HLog, save graphs at Stop...).
+  std::function<void(RecordingState)> OnStopped;
+  // Called when a Close requested during a sample may now proceed.
+  std::function<void()> OnCloseRequested;
+  // Called for result 8 (no data): blank points on the error graphs at SampleTime.
+  std::function<void()> OnNoData;
+  // The current statistics margins for the resync line: {up text, down text}.
+  std::function<std::pair<QString, QString>()> ResyncMargins;
+  // Before a tick's sample: bridge gaps, raise custom-command triggers, refresh displays.
+  std::function<void()> OnBeforeTickSample;
+  // Before the session: per-sample reset (argument: the sample starts a new recording).
+  std::function<void(bool freshStart)> OnPrepareSample;
+  // Builds the command set; a non-empty answer is the reason no session can run (result 54).
+  std::function<QString()> PrepareCommands;
+  // After the session: the custom-command outputs, when any were collected.
+  std::function<void(bool present)> OnCustomOutput;
+  // After the first sample of a new recording: graph pages begin now.
+  std::function<void()> OnFirstSampleOfRecording;
+  // Extra event-log lines after the first sample when "Save extra diagnostic information" is on.
+  std::function<QStringList(EventCode result)> DiagnosticLines;
+  // Housekeeping after a tick's sample (snapshots, saves...).
+  std::function<void()> OnHousekeeping;
+  // Shows a message to the user (a message box in the window, stderr headless).
+  std::function<void(const QString &)> ShowMessage;
+
+  SampleCycleOptions Options;
+
+  // Controls.
+  void StartButtonClick();
+  void StopButtonClick();
+  void PauseButtonClick();
+  // The window wants to close: true when it may close now; false when a sample is running
+  // (the close is carried out when it ends, through OnCloseRequested).
+  bool RequestClose();
+  // The 100 ms tick; the owner's timer calls it while recording.
+  void Tick();
+  // The auto-restart timer fired.
+  void RestartTimerFired();
+  // The option handlers.
+  void SetSynchronise(bool on);
+  void SetSampleRate(int seconds);
+
+  // The parser reports a line that came back up (uptime went down since the last sample).
+  void MarkResyncDetected() { resyncDetected_ = true; }
+
+  // State.
+  RecordingState State() const { return state_; }
+  bool SampleInProgress() const { return sampleInProgress_; }
+  bool Synchronising() const { return synchronising_; }
+  bool FreshStartPending() const { return freshStartPending_; }
+  DateTime NextSampleTime() const { return nextSampleTime_; }
+  DateTime SampleTime() const { return sampleTime_; }
+  DateTime LastGoodSampleTime() const { return lastGoodSampleTime_; }
+  DateTime PauseTime() const { return pauseTime_; }
+  int ConsecutiveFailures() const { return consecutiveFailures_; }
+  int ResyncCount() const { return resyncCount_; }
+  const QString &ResyncText() const { return resyncText_; }
+  int SamplePeriodMs() const { return PeriodSeconds() * 1000; }
+  int ProcessedSamples() const { return processedSamples_; }
+  bool RestartTimerActive() const { return restartTimerActive_; }
+  const RecordingDisplay &Display() const { return display_; }
+  const QString &TrayIconName() const { return trayIconName_; }
+  int PeriodSeconds() const;
+
+ signals:
+  void DisplayChanged();
+  void StateChanged(RecordingState state);
+  // A sample has been processed (result 0) or ended with a failure (the result).
+  void SampleFinished(EventCode result);
+  // The tick timer should run (true) or stop (false).
+  void TimerWanted(bool running);
+  // The auto-restart timer should run with this interval (0 = stop it).
+  void RestartTimerWanted(int intervalMs);
+  // The tray flasher should run or stop.
+  void FlashingWanted(bool on);
+
+ private:
+  enum class Origin { Tick, Start };
+
+  void ContinueStart();
+  void BeginSample(Origin origin);
+  void SessionDone(Origin origin, SessionOutcome outcome);
+  EventCode ProcessSample(const SessionOutcome &outcome);
+  void AfterStartSample(EventCode result);
+  void AfterTickSample(EventCode result);
+  bool CarryOutRequests();
+  void DoStop();
+  void DoPause();
+  void StopCommon();
+  void ResetRecording();
+  void ClassifyFailure(EventCode result);
+  static bool ContinuesAfter(EventCode session);
+  void SetTray(const QString &name);
+  void SetFlashing(bool on);
+  void AdvanceNextSampleTime(DateTime now);
+  void SetResyncSince(DateTime now);
+  void Changed() { emit DisplayChanged(); }
+
+  EventLog &log_;
+  const Clock &clock_;
+  SessionStarter startSession_;
+  std::array<Step, static_cast<size_t>(SampleStep::Count)> steps_;
+  RecordingDisplay display_;
+
+  RecordingState state_ = RecordingState::NotRecording;
+  DateTime nextSampleTime_ = 0;
+  bool sampleInProgress_ = false;
+  bool stopRequested_ = false, pauseRequested_ = false, closeRequested_ = false;
+  bool freshStartPending_ = true;
+  bool syncRestartPending_ = false;
+  bool synchronising_ = false;
+  bool startIsFresh_ = false;  // the Start being carried out begins a new recording
+  bool resyncDetected_ = false;
+  bool restartTimerActive_ = false;
+  DateTime sampleTime_ = 0;
+  DateTime lastGoodSampleTime_ = 0;
+  DateTime pauseTime_ = 0;
+  int consecutiveFailures_ = 0;
+  int resyncCount_ = 0;
+  DateTime resyncCountSince_ = 0;
+  QString resyncText_;
+  QString trayIconName_ = QStringLiteral("BLUE");
+  DateTime lastTimeZoneReload_ = 0;
+  int processedSamples_ = 0;
+};
+
+}  // namespace quellar

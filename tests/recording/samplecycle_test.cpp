@@ -1,0 +1,240 @@
+#include "recording/samplecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "services/eventlog.h"
+
+namespace quellar {
+namespace {
+
+// A modem session that stays out until the test finishes it.
+struct FakeSession {
+  std::function<void(SessionOutcome)> done;
+  int started = 0;
+  void Finish(EventCode result = ev::None) {
+    ASSERT_TRUE(done) << "no session is running";
+    auto d = std::move(done);
+    done = nullptr;
+    d(SessionOutcome{result, false});
+  }
+};
+
+class SampleCycleTest : public ::testing::Test {
+ protected:
+  SampleCycleTest() : clock(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0))), log(clock), cycle(log, clock) {
+    cycle.SetSessionStarter([this](int, std::function<void(SessionOutcome)> done) {
+      ++session.started;
+      session.done = std::move(done);
+    });
+    cycle.CheckLoginDetails = [this] { return address.isEmpty() ? kLoginMessage : QString(); };
+    cycle.ShowMessage = [this](const QString &m) { messages << m; };
+  }
+
+  // Runs the tick every 100 ms for `ms` milliseconds of clock time.
+  void RunFor(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += SampleCycle::kTickMs) {
+      clock.AdvanceMs(SampleCycle::kTickMs);
+      cycle.Tick();
+    }
+  }
+  int LinesEndingWith(const QString &text) const {
+    int n = 0;
+    for (const QString &l : log.Lines()) n += l.endsWith(text);
+    return n;
+  }
+
+  const QString kLoginMessage = QStringLiteral("Please enter the modem/router IP address and other login details as needed");
+  ManualClock clock;
+  EventLog log;
+  SampleCycle cycle;
+  FakeSession session;
+  QString address = QStringLiteral("127.0.0.1");
+  QStringList messages;
+};
+
+TEST_F(SampleCycleTest, EmptyAddressRefusesToStart) {
+  address.clear();
+  bool saved = false;
+  cycle.OnStart = [&] { saved = true; };
+  cycle.StartButtonClick();
+  EXPECT_EQ(messages, QStringList{kLoginMessage});
+  EXPECT_EQ(cycle.State(), RecordingState::NotRecording);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(session.started, 0);
+  EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(SampleCycleTest, StartRunsFirstSampleAtOnceThenOnTheGrid) {
+  cycle.StartButtonClick();
+  EXPECT_EQ(cycle.State(), RecordingState::Recording);
+  EXPECT_EQ(session.started, 1);
+  EXPECT_TRUE(cycle.SampleInProgress());
+  EXPECT_EQ(cycle.Display().StartDateTime, "Recording started 05 Mar 2024 12:00:00");
+  EXPECT_EQ(LinesEndingWith("\tRecording started"), 1);
+  session.Finish();
+  EXPECT_FALSE(cycle.SampleInProgress());
+  EXPECT_EQ(cycle.ProcessedSamples(), 1);
+  EXPECT_FALSE(cycle.FreshStartPending());
+
+  RunFor(29900);
+  EXPECT_EQ(session.started, 1);
+  RunFor(100);
+  EXPECT_EQ(session.started, 2);
+  session.Finish();
+  EXPECT_EQ(cycle.ProcessedSamples(), 2);
+}
+
+TEST_F(SampleCycleTest, MissedGridPointsAreSkippedAndSamplesNeverOverlap) {
+  cycle.StartButtonClick();
+  session.Finish();
+  RunFor(30000);  // second sample starts at 12:00:30 ...
+  ASSERT_EQ(session.started, 2);
+  RunFor(75000);  // ... and takes 75 s: grid points 12:01:00 and 12:01:30 pass meanwhile
+  EXPECT_EQ(session.started, 2);
+  EXPECT_EQ(LinesEndingWith("\tPrevious sample still being processed"), 2);
+  session.Finish();
+  // The next sample runs at the first grid point after the end (12:02:00), not at once.
+  EXPECT_EQ(FormatDateTime(cycle.NextSampleTime()), "05 Mar 2024 12:02:00");
+  RunFor(14900);
+  EXPECT_EQ(session.started, 2);
+  RunFor(100);
+  EXPECT_EQ(session.started, 3);
+}
+
+TEST_F(SampleCycleTest, PauseDuringSampleTakesEffectAfterIt) {
+  cycle.StartButtonClick();
+  cycle.PauseButtonClick();
+  EXPECT_EQ(cycle.Display().Activitylight, "Pausing...");
+  EXPECT_EQ(LinesEndingWith("\tRecording paused"), 0);
+  EXPECT_EQ(cycle.State(), RecordingState::Recording);
+  session.Finish();
+  EXPECT_EQ(cycle.State(), RecordingState::Paused);
+  EXPECT_EQ(cycle.Display().StartDateTime, "Recording paused");
+  EXPECT_EQ(LinesEndingWith("\tRecording paused"), 1);
+  EXPECT_EQ(cycle.ProcessedSamples(), 1);  // the sample itself was still processed
+
+  // Resume keeps the recording and logs "resumed"; Stop then Start begins a new one.
+  int resets = 0;
+  cycle.OnResetRecording = [&] { ++resets; };
+  cycle.StartButtonClick();
+  EXPECT_EQ(LinesEndingWith("\tRecording resumed"), 1);
+  EXPECT_EQ(resets, 0);
+  session.Finish();
+  cycle.StopButtonClick();
+  EXPECT_EQ(LinesEndingWith("\tRecording stopped"), 1);
+  cycle.StartButtonClick();
+  EXPECT_EQ(LinesEndingWith("\tRecording started"), 2);
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(SampleCycleTest, ThreeFailuresFlashTheTrayOnce) {
+  int flashes = 0;
+  QObject::connect(&cycle, &SampleCycle::FlashingWanted, [&](bool on) { flashes += on; });
+  cycle.StartButtonClick();
+  session.Finish(ev::NoDslConnection);
+  EXPECT_EQ(cycle.Display().TrayIconName, "BROWN");
+  EXPECT_EQ(cycle.Display().FailedLabel, "No DSL connection");
+  EXPECT_TRUE(cycle.Display().FailedLabelVisible);
+  for (int i = 0; i < 3; ++i) {
+    RunFor(30000);
+    session.Finish(ev::NoDslConnection);
+  }
+  EXPECT_EQ(cycle.ConsecutiveFailures(), 4);
+  EXPECT_TRUE(cycle.Display().TrayFlashing);
+  EXPECT_EQ(flashes, 1);
+  EXPECT_EQ(LinesEndingWith("\tUnable to collect stats 3 or more times in succession"), 1);
+  EXPECT_EQ(LinesEndingWith("\tNo DSL connection"), 4);
+  EXPECT_EQ(cycle.ProcessedSamples(), 0);  // the graphs were left alone
+
+  RunFor(30000);
+  session.Finish();
+  EXPECT_FALSE(cycle.Display().TrayFlashing);
+  EXPECT_EQ(cycle.Display().TrayIconName, "BLUE");
+  EXPECT_EQ(cycle.ConsecutiveFailures(), 0);
+}
+
+TEST_F(SampleCycleTest, LoginFailurePausesAndRestartsWhenAsked) {
+  cycle.Options.PauseBox = true;
+  cycle.Options.RestartBox = true;
+  cycle.Options.RestartEdit = 5;
+  int restartMs = -1;
+  QObject::connect(&cycle, &SampleCycle::RestartTimerWanted, [&](int ms) { restartMs = ms; });
+  cycle.StartButtonClick();
+  session.Finish(ev::IncorrectLogin);
+  EXPECT_EQ(cycle.State(), RecordingState::Paused);
+  EXPECT_EQ(cycle.Display().FailedLabel, "Incorrect login name or password");
+  EXPECT_EQ(restartMs, 5 * 60000);
+  cycle.RestartTimerFired();
+  EXPECT_EQ(cycle.State(), RecordingState::Recording);
+  EXPECT_EQ(LinesEndingWith("\tRecording resumed"), 1);
+}
+
+TEST_F(SampleCycleTest, StepsRunInOrderAndStatisticsCanEndTheSample) {
+  QStringList ran;
+  auto record = [&](const char *name) { return [&ran, name] { ran << name; return StepResult::Next(); }; };
+  cycle.SetStep(SampleStep::RawOutputs, record("raw"));
+  cycle.SetStep(SampleStep::BandParameters, record("band"));
+  cycle.SetStep(SampleStep::Summary, record("summary"));
+  cycle.SetStep(SampleStep::WebPages, record("web"));
+  bool unusable = false;
+  cycle.SetStep(SampleStep::Statistics, [&] {
+    ran << "stats";
+    return unusable ? StepResult::End(ev::NoDataReceived) : StepResult::Next();
+  });
+  cycle.StartButtonClick();
+  session.Finish();
+  EXPECT_EQ(ran, (QStringList{"raw", "band", "stats", "summary", "web"}));
+
+  ran.clear();
+  unusable = true;
+  RunFor(30000);
+  session.Finish();
+  EXPECT_EQ(ran, (QStringList{"raw", "band", "stats"}));
+  EXPECT_EQ(LinesEndingWith("\tNo data received"), 1);
+}
+
+TEST_F(SampleCycleTest, ResyncLogsOneLineAndCounts) {
+  cycle.ResyncMargins = [] { return std::pair{QStringLiteral("9.8"), QStringLiteral("5.1")}; };
+  cycle.SetStep(SampleStep::Statistics, [&] {
+    if (cycle.ProcessedSamples() == 1) cycle.MarkResyncDetected();
+    return StepResult::Next();
+  });
+  cycle.StartButtonClick();
+  session.Finish();
+  RunFor(30000);
+  session.Finish();
+  EXPECT_EQ(LinesEndingWith("\tDSL connection restored. SNRMup = 9.8 dB, SNRMdown = 5.1 dB"), 1);
+  EXPECT_EQ(cycle.ResyncCount(), 1);
+  EXPECT_EQ(cycle.ResyncText(), "1 (since 05 Mar 2024 12:00:00)");
+}
+
+TEST_F(SampleCycleTest, CooperationWaitsForSeconds35To40) {
+  clock.Set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 10)));
+  cycle.SetSynchronise(true);
+  EXPECT_EQ(cycle.PeriodSeconds(), 60);
+  cycle.StartButtonClick();
+  EXPECT_TRUE(cycle.Synchronising());
+  RunFor(24900);
+  EXPECT_EQ(session.started, 0);
+  RunFor(100);  // 12:00:35
+  EXPECT_EQ(session.started, 1);
+  session.Finish();
+  cycle.SetSampleRate(30);
+  EXPECT_EQ(cycle.Options.SampleRateEdit, 60);
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(SampleCycleTest, CloseDuringSampleWaitsForIt) {
+  bool closed = false;
+  cycle.OnCloseRequested = [&] { closed = true; };
+  cycle.StartButtonClick();
+  EXPECT_FALSE(cycle.RequestClose());
+  EXPECT_EQ(cycle.Display().Activitylight, "Closing...");
+  EXPECT_FALSE(closed);
+  session.Finish();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(cycle.RequestClose());
+}
+
+}  // namespace
+}  // namespace quellar
