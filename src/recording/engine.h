@@ -1,0 +1,77 @@
+#pragma once
+// The engine: everything the program does, without a window. It owns the event log, the
+// settings, the sampling cycle, the modem session, the parsed line state and the charts, and
+// wires them into the steps of one sample. The window, the headless run and the tests each
+// create one Engine and only show or drive it.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "common/clock.h"
+#include "common/displayvalues.h"
+#include "recording/samplecycle.h"
+#include "services/eventlog.h"
+
+namespace quellar {
+
+struct LineCharts;
+}  // namespace quellar
+class QTimer;
+namespace quellar {
+
+struct EngineOptions {
+  QString ConfigDir;  // empty: "HOME"/.quellar/
+  QString DataDir;    // what ships beside the program (model lists, templates); empty: found
+  const Clock *clock = nullptr;  // null: the system clock
+};
+
+class Engine : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Engine(EngineOptions options, QObject *parent = nullptr);
+  ~Engine() override;
+
+  // Start-up: configuration folder, settings, model lists; logs where the files are kept.
+  void Load();
+  // The shutdown sequence: saves what a normal exit saves. Safe to call more than once.
+  void Shutdown();
+
+  EventLog &Log() { return log_; }
+  SampleCycle &Cycle() { return cycle_; }
+  DisplayValues &Display() { return display_; }
+  LineCharts &Charts() { return *charts_; }
+  const Clock &ClockSource() const { return clock_; }
+  QString ConfigDir() const { return configDir_; }
+  QString DataDir() const { return dataDir_; }
+
+  // True when a modem address and tool are configured, so recording can start.
+  bool ModemConfigured() const;
+  // The statistics summary text of the latest sample.
+  QString SummaryText() const { return display_.Text(QStringLiteral("StatsText")); }
+
+ signals:
+  // A message for the user (a message box in the window, stderr headless).
+  void UserMessage(const QString &text);
+  // The cycle asks the program to close (a Close requested during a sample may proceed).
+  void CloseRequested();
+
+ private:
+  void WireCycle();
+  void MirrorCycleDisplay();
+
+  const Clock &clock_;
+  QString configDir_;
+  QString dataDir_;
+  EventLog log_;
+  DisplayValues display_;
+  SampleCycle cycle_;
+  std::unique_ptr<LineCharts> charts_;
+  QTimer *tick_ = nullptr;
+  QTimer *restart_ = nullptr;
+  QTimer *flasher_ = nullptr;
+  bool shutDown_ = false;
+};
+
+}  // namespace quellar
