@@ -1,8 +1,16 @@
 #include "services/eventlog.h"
 
+#include <QScopedValueRollback>
+
 #include "common/datetime.h"
 
 namespace quellar {
+
+namespace {
+const QString kCategory = QStringLiteral("EventLog");
+const QString kTxt = QStringLiteral(".txt");
+const QString kNotAllSaved = QStringLiteral("Not all text pages were saved");
+}  // namespace
 
 EventLog::EventLog(const Clock &clock, QObject *parent) : QObject(parent), clock_(clock) {}
 
@@ -66,7 +74,7 @@ QString EventLog::TextFor(EventCode code) const {
 }
 
 void EventLog::LogEvent(EventCode code) {
-  Append(FormatDateTime(clock_.Now()) + u'\t' + TextFor(code));
+  Append(FormatDateTime(clock_.Now()) + u'\t' + TextFor(code), true);
 }
 
 void EventLog::LogMessage(const QString &text) {
@@ -74,11 +82,86 @@ void EventLog::LogMessage(const QString &text) {
   LogEvent(ev::Message);
 }
 
-void EventLog::AppendRaw(const QString &line) { Append(line); }
+void EventLog::AppendRaw(const QString &line) { Append(line, false); }
 
-void EventLog::Append(const QString &line) {
+void EventLog::Clear() {
+  lines_.clear();
+  emit Cleared();
+}
+
+void EventLog::Append(const QString &line, bool isEvent) {
+  if (muted_) return;
   lines_.append(line);
   emit LineAppended(line);
+  if (saving_) return;
+  const QScopedValueRollback guard(saving_, true);
+  if (isEvent && options_->SaveEventLogAfter && lines_.size() <= kMaxLines) SaveRunning();
+  if (lines_.size() > kMaxLines) Overflow();
+}
+
+bool EventLog::Save() {
+  if (saving_) return false;
+  const QScopedValueRollback guard(saving_, true);
+  const bool ok = SaveNumbered();
+  if (lines_.size() > kMaxLines) Overflow();
+  return ok;
+}
+
+bool EventLog::SaveAndClear() {
+  if (!Save()) return false;
+  Clear();
+  return true;
+}
+
+QString EventLog::NumberedPath(const QDateTime &now) {
+  const SnapshotPath path = MakeSnapshotPath(*options_, now, kCategory, kTxt, *this);
+  return path.folder + QStringLiteral("Eventlog") + QString::number(options_->LogNumber) + kTxt;
+}
+
+bool EventLog::SaveNumbered() {
+  SnapshotOptions &o = *options_;
+  const QDateTime now = clock_.Now();
+  if (!PrepareSnapshotFolder(o, *this)) return false;
+  const QString path = NumberedPath(now);
+  if (!WriteLines(path, lines_)) {
+    LogMessage(kNotAllSaved);
+    return false;
+  }
+  ++o.LogNumber;
+  if (o.DoUploadSS && !WriteLines(UploadPath(o, QStringLiteral("Eventlog-"), now, kTxt), lines_))
+    LogMessage(kNotAllSaved);
+  EventMessage = path;  // the caller reports where the log went
+  return true;
+}
+
+// "Save event log after each event" keeps rewriting the file that the next Save will
+// write (same number, LogNumber unchanged), so the running copy never multiplies into one
+// file per event. When the folder stays unwritable, only the first failure is reported;
+// otherwise every event would add its own failure lines.
+void EventLog::SaveRunning() {
+  muted_ = runningSaveFailed_;
+  bool ok = PrepareSnapshotFolder(*options_, *this);
+  if (ok) {
+    ok = WriteLines(NumberedPath(clock_.Now()), lines_);
+    if (!ok) LogMessage(kNotAllSaved);
+  }
+  muted_ = false;
+  runningSaveFailed_ = !ok;
+}
+
+// The full log goes to its own time-stamped text page and the log starts afresh, whether or
+// not the page could be written (the bound holds either way). Lines the save itself reported
+// follow the first line of the new log, so a failure stays visible.
+void EventLog::Overflow() {
+  const QStringList full = lines_;
+  const PageSave result =
+      SaveTextPage(*options_, *this, clock_.Now(), {kCategory, kCategory, {}}, full);
+  const QStringList reports = lines_.mid(full.size());
+  Clear();
+  LogMessage(result == PageSave::Saved
+                 ? QStringLiteral("Event Log saved to Snapshots folder, then cleared")
+                 : QStringLiteral("Event Log could not be saved to Snapshots folder, then cleared"));
+  for (const QString &line : reports) Append(line, false);
 }
 
 }  // namespace quellar

@@ -1,12 +1,17 @@
 #pragma once
 // The event log: the one running, human-readable record of what happened. Every part of the
 // engine reports notable outcomes through LogEvent or LogMessage on the main thread.
+//
+// The log holds at most 500 lines. The line that passes the bound saves the whole log as the
+// text page "EventLog" and starts a new log. Saves report their own troubles into this same
+// log; those reports are only appended, never start a further save.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include "common/clock.h"
+#include "records/snapshotpath.h"
 #include "services/eventcode.h"
 
 namespace quellar {
@@ -32,6 +37,19 @@ class EventLog : public QObject {
   // The fixed text of a code (with its slot where it has one).
   QString TextFor(EventCode code) const;
 
+  // The snapshot options the saves follow. The log starts with defaults of its own; the
+  // owner points it at the shared options, which must outlive the log.
+  SnapshotOptions &Options() { return *options_; }
+  void UseOptions(SnapshotOptions &shared) { options_ = &shared; }
+
+  // "Save": writes the log to <folder>Eventlog<LogNumber>.txt, replacing a file of that name,
+  // sets EventMessage to its path and counts LogNumber up; with uploads on, also
+  // Uploads/Eventlog-<stamp>.txt. False (LogNumber unchanged) when the file was not written.
+  bool Save();
+  // "Save and Clear Now": Save, and empty the log once it is safely on disk.
+  bool SaveAndClear();
+  void Clear();
+
   // Text slots, set by the raising part immediately before it raises the event.
   QString EventMessage;
   QString SnapshotName;   // event 29
@@ -44,10 +62,21 @@ class EventLog : public QObject {
   void Cleared();
 
  protected:
-  void Append(const QString &line);
+  void Append(const QString &line, bool isEvent);
+
+ private:
+  bool SaveNumbered();
+  void SaveRunning();
+  void Overflow();
+  QString NumberedPath(const QDateTime &now);
 
   const Clock &clock_;
   QStringList lines_;
+  SnapshotOptions ownOptions_;
+  SnapshotOptions *options_ = &ownOptions_;
+  bool saving_ = false;              // a save is in progress: its reports only append
+  bool muted_ = false;               // drop lines (repeated failures of the running save)
+  bool runningSaveFailed_ = false;   // the last rewrite of the running file failed
 };
 
 }  // namespace quellar
