@@ -11,7 +11,8 @@ namespace quellar {
 Engine::Engine(EngineOptions options, QObject *parent)
     : QObject(parent),
       clock_(options.clock ? *options.clock : Clock::System()),
-      configDir_(std::move(options.ConfigDir)),
+      configDir_(options.ConfigDir.isEmpty() ? QDir::homePath() + QStringLiteral("/.quellar/")
+                                             : QDir::cleanPath(options.ConfigDir) + u'/'),
       dataDir_(std::move(options.DataDir)),
       log_(clock_),
       cycle_(log_, clock_),
@@ -45,7 +46,20 @@ void Engine::WireCycle() {
   connect(&cycle_, &SampleCycle::DisplayChanged, this, &Engine::MirrorCycleDisplay);
   cycle_.OnCloseRequested = [this] { emit CloseRequested(); };
   cycle_.ShowMessage = [this](const QString &text) { emit UserMessage(text); };
+  connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
+    if (quitting_ && state != RecordingState::Recording) emit Finished();
+  });
   MirrorCycleDisplay();
+}
+
+void Engine::StopAndQuit() {
+  quitting_ = true;
+  if (cycle_.State() == RecordingState::NotRecording) {
+    emit Finished();
+    return;
+  }
+  // Carried out at once, or after the sample in progress (StateChanged then says so).
+  cycle_.StopButtonClick();
 }
 
 void Engine::MirrorCycleDisplay() {
@@ -61,7 +75,6 @@ void Engine::MirrorCycleDisplay() {
 }
 
 void Engine::Load() {
-  if (configDir_.isEmpty()) configDir_ = QDir::homePath() + QStringLiteral("/.quellar/");
   if (dataDir_.isEmpty()) dataDir_ = QCoreApplication::applicationDirPath();
   log_.LogMessage(QStringLiteral("Configuration files stored in ") + configDir_);
 }

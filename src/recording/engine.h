@@ -43,11 +43,16 @@ class Engine : public QObject {
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
   const Clock &ClockSource() const { return clock_; }
-  QString ConfigDir() const { return configDir_; }
+  // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
+  QString ResolvedConfigDir() const { return configDir_; }
+  QString SettingsFilePath() const { return configDir_ + QStringLiteral("quellar.ini"); }
   QString DataDir() const { return dataDir_; }
 
   // True when a modem address and tool are configured, so recording can start.
   bool ModemConfigured() const;
+  // Stops recording (after the sample in progress, if any), then emits Finished.
+  void StopAndQuit();
+
   // The statistics summary text of the latest sample.
   QString SummaryText() const { return display_.Text(QStringLiteral("StatsText")); }
 
@@ -56,6 +61,8 @@ class Engine : public QObject {
   void UserMessage(const QString &text);
   // The cycle asks the program to close (a Close requested during a sample may proceed).
   void CloseRequested();
+  // StopAndQuit has stopped recording: the front may shut down and exit.
+  void Finished();
 
  private:
   void WireCycle();
@@ -72,6 +79,7 @@ class Engine : public QObject {
   QTimer *restart_ = nullptr;
   QTimer *flasher_ = nullptr;
   bool shutDown_ = false;
+  bool quitting_ = false;
 };
 
 }  // namespace quellar
