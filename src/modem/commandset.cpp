@@ -25,16 +25,15 @@ std::optional<CommandSet> BuildCommandSet(const ModemProfile &profile, const Mon
     cs.BitsCommand = prefix + QLatin1String(" debug bitloadinginfo");
     cs.GinpCommand = prefix + QLatin1String(" info ginp=yes");
     cs.TrafficCommand = QLatin1String(kTrafficCommands[kTrafficIpIflist]);
-    store = {};
-    store.Enabled = false;
+    store.DSsnr = store.DShlog = store.DSqln = false;
   } else {
     cs.StatsCommand = prefix + QLatin1String(" info --stats");
     cs.BitsCommand = prefix + QLatin1String(" info --Bits");
     const int group = traffic.CommandGroup;
     cs.TrafficCommand = QLatin1String(
         kTrafficCommands[group >= 0 && group < kTrafficCommandCount ? group : 0]);
-    store.Enabled = true;
   }
+  store.Enabled = PerToneStoreAllowed(profile);
   // Thomson sessions stop before these, but the set is complete either way.
   cs.SnrCommand = prefix + QLatin1String(" info --SNR");
   cs.QlnCommand = prefix + QLatin1String(" info --QLN");

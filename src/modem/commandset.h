@@ -74,6 +74,10 @@ struct CommandSet : MonitorItems {
   bool IsThomson = false;  // Thomson models stop after the traffic step
 };
 
+// Whether the user may choose the per-tone store options: Thomson models cannot deliver the
+// data, and the data store does not take the "adslphxcmd" statistics at all.
+inline bool PerToneStoreAllowed(const ModemProfile &p) { return !p.ThomBox && !IsPhxFamily(p); }
+
 // The prefix of the page in force: the chosen tool's text, or the page's custom-prefix field
 // exactly as typed for "Custom". Empty when there is none to use.
 QString ActiveToolPrefix(const ModemProfile &profile);

@@ -79,6 +79,10 @@ struct LoginDetails {
 // The index of the tool whose item text is `text`, or -1.
 int FindToolIndex(const QString &text);
 
+// The statistics of the "adslphxcmd" tool have a format of their own; only the normal
+// page's choice decides it.
+inline bool IsPhxFamily(const ModemProfile &p) { return p.Commandbox == kToolAdslphxcmd; }
+
 // A port field as the session uses it: empty (or not a port number) means 23.
 uint16_t PortFromText(const QString &text);
 
