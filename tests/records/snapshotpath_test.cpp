@@ -7,6 +7,9 @@
 #include "records/snapshotpath.h"
 #include "services/eventlog.h"
 
+// Readable failure output for texts.
+static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace quellar {
 namespace {
 
