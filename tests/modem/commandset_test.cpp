@@ -13,6 +13,8 @@ ModemProfile NormalPage(int tool) {
   return p;
 }
 
+using Command = QString CommandSet::*;
+
 CommandSet Build(const ModemProfile &p, const TrafficCommandOptions &t = {}) {
   PerToneStoreOptions store;
   auto cs = BuildCommandSet(p, MonitorItems{}, t, store);
@@ -24,19 +26,21 @@ TEST(CommandSet, BroadcomFamilyCommands) {
   TrafficCommandOptions traffic;
   traffic.CommandGroup = 2;
   const CommandSet cs = Build(NormalPage(kToolXdslcmd), traffic);
-  EXPECT_EQ(cs.StatsCommand, "xdslcmd info --stats");
-  EXPECT_EQ(cs.BitsCommand, "xdslcmd info --Bits");
-  EXPECT_EQ(cs.GinpCommand, "");
-  EXPECT_EQ(cs.TrafficCommand, "cat /proc/net/dev");
-  EXPECT_EQ(cs.SnrCommand, "xdslcmd info --SNR");
-  EXPECT_EQ(cs.QlnCommand, "xdslcmd info --QLN");
-  EXPECT_EQ(cs.HlogCommand, "xdslcmd info --Hlog");
-  EXPECT_EQ(cs.PbParamsCommand, "xdslcmd info --pbParams");
-  EXPECT_EQ(cs.LinediagCommand, "xdslcmd info --linediag");
-  EXPECT_EQ(cs.VendorCommand, "xdslcmd info --vendor");
-  EXPECT_EQ(cs.VectoringCommand, "xdslcmd info --vectoring");
-  EXPECT_EQ(cs.UptimeCommand, "cat /proc/uptime");
-  EXPECT_EQ(cs.VersionCommand, "xdslcmd --version");
+  const std::pair<Command, const char *> expected[] = {
+      {&CommandSet::StatsCommand, "xdslcmd info --stats"},
+      {&CommandSet::BitsCommand, "xdslcmd info --Bits"},
+      {&CommandSet::GinpCommand, ""},
+      {&CommandSet::TrafficCommand, "cat /proc/net/dev"},
+      {&CommandSet::SnrCommand, "xdslcmd info --SNR"},
+      {&CommandSet::QlnCommand, "xdslcmd info --QLN"},
+      {&CommandSet::HlogCommand, "xdslcmd info --Hlog"},
+      {&CommandSet::PbParamsCommand, "xdslcmd info --pbParams"},
+      {&CommandSet::LinediagCommand, "xdslcmd info --linediag"},
+      {&CommandSet::VendorCommand, "xdslcmd info --vendor"},
+      {&CommandSet::VectoringCommand, "xdslcmd info --vectoring"},
+      {&CommandSet::UptimeCommand, "cat /proc/uptime"},
+      {&CommandSet::VersionCommand, "xdslcmd --version"}};
+  for (const auto &[command, text] : expected) EXPECT_EQ(cs.*command, text);
   EXPECT_FALSE(cs.IsThomson);
 }
 
@@ -47,12 +51,14 @@ TEST(CommandSet, ThomsonFamilyCommandsAndTrafficWhateverWasChosen) {
     TrafficCommandOptions traffic;
     traffic.CommandGroup = group;
     const CommandSet cs = Build(p, traffic);
-    EXPECT_EQ(cs.StatsCommand, "xdsl info expand=enabled");
-    EXPECT_EQ(cs.BitsCommand, "xdsl debug bitloadinginfo");
-    EXPECT_EQ(cs.GinpCommand, "xdsl info ginp=yes");
-    EXPECT_EQ(cs.TrafficCommand, "ip iflist") << group;
-    EXPECT_EQ(cs.SnrCommand, "xdsl info --SNR");
-    EXPECT_EQ(cs.VersionCommand, "xdsl --version");
+    const std::pair<Command, const char *> expected[] = {
+        {&CommandSet::StatsCommand, "xdsl info expand=enabled"},
+        {&CommandSet::BitsCommand, "xdsl debug bitloadinginfo"},
+        {&CommandSet::GinpCommand, "xdsl info ginp=yes"},
+        {&CommandSet::TrafficCommand, "ip iflist"},
+        {&CommandSet::SnrCommand, "xdsl info --SNR"},
+        {&CommandSet::VersionCommand, "xdsl --version"}};
+    for (const auto &[command, text] : expected) EXPECT_EQ(cs.*command, text) << group;
     EXPECT_TRUE(cs.IsThomson);
   }
 }
