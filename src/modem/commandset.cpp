@@ -30,8 +30,8 @@ std::optional<CommandSet> BuildCommandSet(const ModemProfile &profile, const Mon
     cs.StatsCommand = prefix + QLatin1String(" info --stats");
     cs.BitsCommand = prefix + QLatin1String(" info --Bits");
     const int group = traffic.CommandGroup;
-    cs.TrafficCommand = QLatin1String(
-        kTrafficCommands[group >= 0 && group < kTrafficCommandCount ? group : 0]);
+    cs.TrafficCommand =
+        QLatin1String(kTrafficCommands[group >= 0 && group < kTrafficCommandCount ? group : 0]);
   }
   store.Enabled = PerToneStoreAllowed(profile);
   // Thomson sessions stop before these, but the set is complete either way.

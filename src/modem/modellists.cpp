@@ -105,8 +105,7 @@ std::optional<QByteArray> EncodeRouterRecord(const RouterRecord &r) {
 std::optional<RouterRecord> DecodeRouterRecord(QByteArrayView bytes) {
   RecordReader rd(bytes);
   RouterRecord r;
-  for (QString *s : {&r.Maker, &r.Model, &r.IPAddress, &r.LoginName, &r.Password})
-    *s = rd.Text(17);
+  for (QString *s : {&r.Maker, &r.Model, &r.IPAddress, &r.LoginName, &r.Password}) *s = rd.Text(17);
   r.NeedsShell = rd.Flag();
   r.ShellCommand = rd.Text(9);
   r.Tool = rd.Text(11);
@@ -187,8 +186,8 @@ ModelLists LoadModelLists(const QString &folder, EventLog &log) {
         lists.SRouterBox << lists.RouterBox.back();
       }
     } else {
-      log.LogMessage(QStringLiteral("Unable to read data from file \"%1\"")
-                         .arg(QLatin1String(kRoutersFile)));
+      log.LogMessage(
+          QStringLiteral("Unable to read data from file \"%1\"").arg(QLatin1String(kRoutersFile)));
     }
   }
 
@@ -208,8 +207,8 @@ ModelLists LoadModelLists(const QString &folder, EventLog &log) {
     if (!ok) {
       // One broken line makes the whole file suspect: offer only the hand-made profile.
       lists.TrafficRouters.clear();
-      log.LogMessage(QStringLiteral("File \"%1\" may be corrupted")
-                         .arg(QLatin1String(kRouterTrafficFile)));
+      log.LogMessage(
+          QStringLiteral("File \"%1\" may be corrupted").arg(QLatin1String(kRouterTrafficFile)));
     }
   }
   if (lists.TrafficRouters.empty()) lists.TrafficRouters.push_back(kCustomTrafficProfile);
@@ -253,7 +252,8 @@ void SRouterBoxChange(const ModelLists &lists, int index, ModemProfile &p) {
     p.Response = r.Response;
     p.SIPEdit = r.IPAddress;
     tool = r.Tool;
-  } else if (index > specials + 1 && index - (specials + 1) <= static_cast<int>(lists.Routers.size())) {
+  } else if (index > specials + 1 &&
+             index - (specials + 1) <= static_cast<int>(lists.Routers.size())) {
     // A normal model turned into a login script: name, password and the shell command.
     const RouterRecord &r = lists.Routers[index - (specials + 1) - 1];
     p.Prompt = {};
@@ -282,7 +282,8 @@ void RouterTrafficBoxChange(const ModelLists &lists, int index, TrafficCommandOp
   if (const int c = IndexOfItem(kTrafficCommands, r.Command); c >= 0) t.CommandGroup = c;
   if (const int i = IndexOfItem(kInterfaces, r.Interface); i >= 0) {
     t.InterfaceGroup = i;
-    if (i == kInterfaceOther && !r.OtherInterface.isEmpty()) t.OtherInterfaceEdit = r.OtherInterface;
+    if (i == kInterfaceOther && !r.OtherInterface.isEmpty())
+      t.OtherInterfaceEdit = r.OtherInterface;
   }
   t.ReverseBox = r.Reverse == u"Y";
 }

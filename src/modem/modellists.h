@@ -42,9 +42,9 @@ inline constexpr int kRouterRecordSize = 106;
 
 // One record of specialrouters.dat.
 struct SpecialRouterRecord {
-  QString Maker;      // up to 24 bytes
-  QString Model;      // up to 24 bytes
-  QString IPAddress;  // up to 16 bytes
+  QString Maker;                              // up to 24 bytes
+  QString Model;                              // up to 24 bytes
+  QString IPAddress;                          // up to 16 bytes
   std::array<QString, kScriptRows> Prompt;    // each up to 24 bytes
   std::array<QString, kScriptRows> Response;  // each up to 24 bytes
   QString Tool;                               // up to 18 bytes
@@ -103,8 +103,8 @@ inline constexpr char kHG635NoteText[] =
 
 // A normal model was picked. Returns true when the once-only note (kHG635Note*) is to be
 // shown now; `noteShown` is the setting that remembers it.
-bool RouterBoxChange(const ModelLists &lists, int index, ModemProfile &profile,
-                     bool &noteShown, EventLog &log);
+bool RouterBoxChange(const ModelLists &lists, int index, ModemProfile &profile, bool &noteShown,
+                     EventLog &log);
 // A special model, or a normal model turned into a login script, was picked.
 void SRouterBoxChange(const ModelLists &lists, int index, ModemProfile &profile);
 // A traffic profile was picked; fields naming no item leave that choice as it is.
@@ -116,7 +116,7 @@ void RouterTrafficBoxChange(const ModelLists &lists, int index, TrafficCommandOp
 struct LinkedOptions {
   PerToneStoreOptions Store;  // DSsnr, DShlog, DSqln
   bool DoSaveData = false;
-  bool ShowMaxUpBox = true;    // maximum-attainable-rate lines of the speed graph
+  bool ShowMaxUpBox = true;  // maximum-attainable-rate lines of the speed graph
   bool ShowMaxDownBox = true;
   bool Swappmsnap = false;  // bit-swap snapshot options
   bool Swapptsnap = false;
@@ -137,7 +137,7 @@ bool PortEditAccepts(QChar key);
 
 // Which controls the pages enable or show for the current choices.
 struct LoginPageView {
-  bool SecondstageEnabled = true;   // with its label
+  bool SecondstageEnabled = true;  // with its label
   bool ShellcommandEnabled = true;
   bool CustomPrefixEnabled = false;   // normal page, with its label
   bool SCustomPrefixEnabled = false;  // special page, with its label
@@ -150,9 +150,9 @@ struct LoginPageView {
   // Bit swaps per minute, SNR per tone (and "Include with bitloading"), QLN, HLog, the
   // per-tone snapshot options, the maximum-attainable-rate lines and the bit-swap graphs.
   bool PerToneOptionsEnabled = true;
-  bool SNRMperbandEnabled = false;  // also needs the band pages
-  bool DataSaveEnabled = true;      // DoSaveData and DoUploadData
-  bool PerToneStoreEnabled = true;  // DSsnr, DShlog, DSqln
+  bool SNRMperbandEnabled = false;    // also needs the band pages
+  bool DataSaveEnabled = true;        // DoSaveData and DoUploadData
+  bool PerToneStoreEnabled = true;    // DSsnr, DShlog, DSqln
   bool InterfaceGroupEnabled = true;  // with the "Other" label and field
   bool OtherInterfaceVisible = false;
 };

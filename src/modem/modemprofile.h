@@ -64,8 +64,8 @@ struct ModemProfile {
 struct LoginDetails {
   QString Host;
   uint16_t Port = kDefaultTelnetPort;
-  QString LoginName;  // sent when not empty
-  QString Password;   // sent when not empty
+  QString LoginName;      // sent when not empty
+  QString Password;       // sent when not empty
   bool UseShell = false;  // normal page with "Requires command to enter shell"
   QString ShellCommand;
   bool UseScript = false;  // special login: the script below drives the login

@@ -81,12 +81,14 @@ TEST(CommandSet, PrefixOfThePageInForce) {
     std::optional<QString> stats;  // nullopt: the build fails
   };
   const Case cases[] = {
-      {"custom typed as is", false, kToolCustom, 0, " xdslctl -d 1 ", "x", " xdslctl -d 1  info --stats"},
+      {"custom typed as is", false, kToolCustom, 0, " xdslctl -d 1 ", "x",
+       " xdslctl -d 1  info --stats"},
       {"custom empty", false, kToolCustom, 0, "", "xdslcmd", std::nullopt},
       {"not configured", false, kToolNotConfigured, 0, "", "", std::nullopt},
       {"out of range", false, 13, 0, "", "", std::nullopt},
       {"special page tool", true, 0, 7, "", "", "xdslctl info --stats"},
-      {"special page custom", true, kToolCustom, kToolCustom, "normal", "special", "special info --stats"},
+      {"special page custom", true, kToolCustom, kToolCustom, "normal", "special",
+       "special info --stats"},
       {"special custom empty", true, 6, kToolCustom, "normal", "", std::nullopt},
   };
   for (const Case &c : cases) {
@@ -182,9 +184,9 @@ TEST(LoginDetails, NormalAndSpecialPages) {
 }
 
 TEST(LoginDetails, PortText) {
-  const std::pair<const char *, int> cases[] = {
-      {"", 23}, {"23", 23}, {"2323", 2323}, {"65535", 65535}, {"65536", 23},
-      {"0", 23}, {"12a", 23}, {" 80 ", 80}, {"-1", 23}};
+  const std::pair<const char *, int> cases[] = {{"", 23},         {"23", 23},    {"2323", 2323},
+                                                {"65535", 65535}, {"65536", 23}, {"0", 23},
+                                                {"12a", 23},      {" 80 ", 80},  {"-1", 23}};
   for (const auto &[text, port] : cases) EXPECT_EQ(PortFromText(text), port) << text;
 }
 

@@ -49,12 +49,13 @@ class ModelListFolder : public ::testing::Test {
 };
 
 TEST(ModelListRecords, RouterLayout) {
-  RouterRecord r{"Maker", "Model", "192.168.100.100", "L", "0123456789abcdef", true, "12345678",
-                 "xdslctl0"};
+  RouterRecord r{"Maker", "Model",    "192.168.100.100", "L", "0123456789abcdef",
+                 true,    "12345678", "xdslctl0"};
   const QByteArray bytes = EncodeRouterRecord(r).value();
   ASSERT_EQ(bytes.size(), kRouterRecordSize);
   // Where each field's length byte sits, and the flag.
-  const std::pair<int, int> lengths[] = {{0, 5}, {17, 5}, {34, 15}, {51, 1}, {68, 16}, {86, 8}, {95, 8}};
+  const std::pair<int, int> lengths[] = {{0, 5},   {17, 5}, {34, 15}, {51, 1},
+                                         {68, 16}, {86, 8}, {95, 8}};
   for (const auto &[offset, length] : lengths) EXPECT_EQ(bytes[offset], length) << offset;
   EXPECT_EQ(bytes[85], 1);
   EXPECT_EQ(bytes.mid(69, 16), "0123456789abcdef");
@@ -66,8 +67,9 @@ TEST(ModelListRecords, SpecialRouterLayout) {
   r.Tool = "eighteen-char-tool";
   const QByteArray bytes = EncodeSpecialRouterRecord(r).value();
   ASSERT_EQ(bytes.size(), kSpecialRouterRecordSize);
-  const std::pair<int, int> lengths[] = {{0, 5},  {25, 24}, {50, 8},  {67, 6},  {67 + 9 * 25, 1},
-                                         {317, 4}, {317 + 9 * 25, 4}, {567, 18}, {67 + 25, 0}};
+  const std::pair<int, int> lengths[] = {{0, 5},           {25, 24}, {50, 8},           {67, 6},
+                                         {67 + 9 * 25, 1}, {317, 4}, {317 + 9 * 25, 4}, {567, 18},
+                                         {67 + 25, 0}};
   for (const auto &[offset, length] : lengths) EXPECT_EQ(bytes[offset], length) << offset;
   EXPECT_EQ(DecodeSpecialRouterRecord(bytes), r);
 }
@@ -96,32 +98,36 @@ TEST(ModelListRecords, TrafficLines) {
   const Case cases[] = {
       {"Home,ifconfig,br0,,N", TrafficRouterRecord{"Home", "ifconfig", "br0", "", "N"}},
       {"A name longer than twenty,cat /proc/net/dev,Other...,interface-xyz,Yes,more",
-       TrafficRouterRecord{"A name longer than t", "cat /proc/net/dev", "Other...", "interface-xy", "Y"}},
+       TrafficRouterRecord{"A name longer than t", "cat /proc/net/dev", "Other...", "interface-xy",
+                           "Y"}},
       {",,,,", TrafficRouterRecord{}},
       {"Home,ifconfig,br0,N", std::nullopt},
       {"no commas at all", std::nullopt},
   };
-  for (const Case &c : cases) EXPECT_EQ(ParseTrafficRouterLine(QString(c.line)), c.record) << c.line;
+  for (const Case &c : cases)
+    EXPECT_EQ(ParseTrafficRouterLine(QString(c.line)), c.record) << c.line;
 }
 
 TEST_F(ModelListFolder, ListsAllThreeFiles) {
   Write(kRoutersFile, Records(std::vector{Router("Generic", "One"), Router("Generic", "Two"),
                                           Router("Technicolor", "Three")},
                               EncodeRouterRecord));
-  Write(kSpecialRoutersFile, Records(std::vector{Special("Generic", "Script")}, EncodeSpecialRouterRecord));
+  Write(kSpecialRoutersFile,
+        Records(std::vector{Special("Generic", "Script")}, EncodeSpecialRouterRecord));
   Write(kRouterTrafficFile, "header\nHome,ifconfig,br0,,N\r\nOffice,ip iflist,Other...,eth4,Y\n\n");
 
   const ModelLists lists = Load();
   EXPECT_EQ(lists.RouterBox, QStringList({"Select modem/router model", "Generic One", "Generic Two",
                                           "Technicolor Three"}));
-  EXPECT_EQ(lists.SRouterBox, QStringList({"Select modem/router model", "Generic Script",
-                                           "-----------------", "Generic One", "Generic Two",
-                                           "Technicolor Three"}));
+  EXPECT_EQ(lists.SRouterBox,
+            QStringList({"Select modem/router model", "Generic Script", "-----------------",
+                         "Generic One", "Generic Two", "Technicolor Three"}));
   EXPECT_EQ(lists.RouterTrafficBox, QStringList({"Home", "Office"}));
   ASSERT_EQ(lists.Routers.size(), 3u);
   EXPECT_EQ(lists.Routers[2], Router("Technicolor", "Three"));
   EXPECT_EQ(lists.SpecialRouters.at(0), Special("Generic", "Script"));
-  EXPECT_EQ(lists.TrafficRouters.at(1), (TrafficRouterRecord{"Office", "ip iflist", "Other...", "eth4", "Y"}));
+  EXPECT_EQ(lists.TrafficRouters.at(1),
+            (TrafficRouterRecord{"Office", "ip iflist", "Other...", "eth4", "Y"}));
   EXPECT_TRUE(log_.Lines().isEmpty());
 }
 
@@ -135,8 +141,8 @@ TEST_F(ModelListFolder, MissingFilesAreNoError) {
 }
 
 TEST_F(ModelListFolder, UnreadableFilesAreLoggedAndLoseOnlyTheirModels) {
-  QByteArray routers = Records(std::vector{Router("Generic", "One"), Router("Generic", "Two")},
-                               EncodeRouterRecord);
+  QByteArray routers =
+      Records(std::vector{Router("Generic", "One"), Router("Generic", "Two")}, EncodeRouterRecord);
   routers.chop(1);  // a truncated last record
   Write(kRoutersFile, routers);
   QByteArray specials = Records(std::vector{Special("Generic", "A"), Special("Generic", "B")},
@@ -152,7 +158,8 @@ TEST_F(ModelListFolder, UnreadableFilesAreLoggedAndLoseOnlyTheirModels) {
   EXPECT_EQ(lists.SRouterBox, QStringList({"Select modem/router model", "-----------------"}));
   EXPECT_EQ(lists.RouterTrafficBox, QStringList{"Custom"});
   const QString log = log_.Text();
-  EXPECT_TRUE(log.contains("\tUnable to read data from file \"specialrouters.dat\"")) << log.toStdString();
+  EXPECT_TRUE(log.contains("\tUnable to read data from file \"specialrouters.dat\""))
+      << log.toStdString();
   EXPECT_TRUE(log.contains("\tUnable to read data from file \"routers.dat\"")) << log.toStdString();
   EXPECT_TRUE(log.contains("\tFile \"routertraffic.csv\" may be corrupted")) << log.toStdString();
 }
@@ -188,7 +195,8 @@ TEST(ShippedModelLists, GeneratorReproducesThemByteForByte) {
   EXPECT_TRUE(log.Lines().isEmpty());
   EXPECT_GE(lists.Routers.size(), 3u);
   EXPECT_GE(lists.SpecialRouters.size(), 1u);
-  for (const RouterRecord &r : lists.Routers) EXPECT_GE(FindToolIndex(r.Tool), 0) << r.Tool.toStdString();
+  for (const RouterRecord &r : lists.Routers)
+    EXPECT_GE(FindToolIndex(r.Tool), 0) << r.Tool.toStdString();
 }
 
 TEST(ShippedModelLists, GeneratorRejectsWhatTheFilesCannotHold) {

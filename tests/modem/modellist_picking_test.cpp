@@ -21,8 +21,12 @@ ModelLists SmallLists() {
   }
   l.SpecialRouters = {s};
   l.RouterBox = {"Select modem/router model", "Generic Shell", "Technicolor TG", "Huawei HG635"};
-  l.SRouterBox = {"Select modem/router model", "Generic Script", "-----------------",
-                  "Generic Shell", "Technicolor TG", "Huawei HG635"};
+  l.SRouterBox = {"Select modem/router model",
+                  "Generic Script",
+                  "-----------------",
+                  "Generic Shell",
+                  "Technicolor TG",
+                  "Huawei HG635"};
   l.TrafficRouters = {{"Custom", "", "", "", ""},
                       {"Bridge", "ifconfig", "br0", "", "N"},
                       {"Other", "cat /proc/net/dev", "Other...", "ptm0", "Y"},
@@ -62,10 +66,14 @@ TEST_F(Picking, ItemTextDecidesThomsonAndHG622) {
     QString item;
     bool thomson, hg622;
   };
-  const Case cases[] = {{"Technicolor TG", true, false},     {"Technicolor", true, false},
-                        {"Huawei HG658c", false, true},      {"Huawei HG622", false, true},
-                        {"Huawei HG635", false, true},       {"Huawei HG658", false, false},
-                        {"Select modem/router model", false, false}, {"technicolor x", false, false}};
+  const Case cases[] = {{"Technicolor TG", true, false},
+                        {"Technicolor", true, false},
+                        {"Huawei HG658c", false, true},
+                        {"Huawei HG622", false, true},
+                        {"Huawei HG635", false, true},
+                        {"Huawei HG658", false, false},
+                        {"Select modem/router model", false, false},
+                        {"technicolor x", false, false}};
   for (const Case &c : cases) {
     ModelLists lists;
     lists.RouterBox = {"Select modem/router model", c.item};
@@ -115,7 +123,8 @@ TEST_F(Picking, NormalModelOnTheSpecialPageBecomesAScript) {
   EXPECT_EQ(p_.Response[0], "Administrator");
   EXPECT_EQ(p_.Prompt[1], ":");
   EXPECT_EQ(p_.Response[1], "");
-  for (int k = 2; k < kScriptRows; ++k) EXPECT_TRUE(p_.Prompt[k].isEmpty() && p_.Response[k].isEmpty()) << k;
+  for (int k = 2; k < kScriptRows; ++k)
+    EXPECT_TRUE(p_.Prompt[k].isEmpty() && p_.Response[k].isEmpty()) << k;
   EXPECT_EQ(p_.SIPEdit, "192.168.1.254");
   EXPECT_EQ(p_.SCommandBox, kToolNotConfigured);
 
@@ -160,8 +169,10 @@ TEST(LoginPages, ThomsonSwitch) {
   LinkedOptions linked{{true, true, true, true}, true, true, true, true, true};
   ThomBoxChange(p, t, linked);
   EXPECT_EQ(t.CommandGroup, kTrafficCatProcNetDev);
-  EXPECT_FALSE(linked.Store.DSsnr || linked.Store.DShlog || linked.Store.DSqln || linked.Store.Enabled);
-  EXPECT_FALSE(linked.ShowMaxUpBox || linked.ShowMaxDownBox || linked.Swappmsnap || linked.Swapptsnap);
+  EXPECT_FALSE(linked.Store.DSsnr || linked.Store.DShlog || linked.Store.DSqln ||
+               linked.Store.Enabled);
+  EXPECT_FALSE(linked.ShowMaxUpBox || linked.ShowMaxDownBox || linked.Swappmsnap ||
+               linked.Swapptsnap);
   EXPECT_TRUE(linked.DoSaveData);
 
   t.CommandGroup = kTrafficIpIflist;
@@ -211,7 +222,8 @@ TEST(LoginPages, SpecialLoginAndReset) {
   lists.RouterBox = {"Select modem/router model"};
   ResetLoginButtonClick(lists, p);
   EXPECT_EQ(p.RouterBox, 0);
-  EXPECT_TRUE(p.IPedit.isEmpty() && p.Nameedit.isEmpty() && p.Passwordedit.isEmpty() && p.Shellcommand.isEmpty());
+  EXPECT_TRUE(p.IPedit.isEmpty() && p.Nameedit.isEmpty() && p.Passwordedit.isEmpty() &&
+              p.Shellcommand.isEmpty());
   EXPECT_EQ(p.PortEdit, "23");
   EXPECT_FALSE(p.Secondstage || p.ThomBox || p.RevealBox || p.IsHG622Box || p.SpecialLogin);
   EXPECT_EQ(p.Commandbox, kToolNotConfigured);
@@ -235,9 +247,11 @@ TEST(LoginPages, ViewFollowsTheChoices) {
   ModemProfile p;
   TrafficCommandOptions t;
   LoginPageView v = ViewLoginPages(p, t, true);
-  EXPECT_TRUE(v.ShellcommandEnabled && v.TweaksPageVisible && v.PerToneOptionsEnabled && v.SNRMperbandEnabled);
+  EXPECT_TRUE(v.ShellcommandEnabled && v.TweaksPageVisible && v.PerToneOptionsEnabled &&
+              v.SNRMperbandEnabled);
   EXPECT_TRUE(v.InterfaceGroupEnabled && v.DataSaveEnabled && v.PasswordMasked);
-  EXPECT_FALSE(v.GinpPageVisible || v.OtherInterfaceVisible || v.CustomPrefixEnabled || v.DisableSpecialEnabled);
+  EXPECT_FALSE(v.GinpPageVisible || v.OtherInterfaceVisible || v.CustomPrefixEnabled ||
+               v.DisableSpecialEnabled);
 
   p.Secondstage = false;
   p.SCommandBox = kToolCustom;
@@ -246,7 +260,8 @@ TEST(LoginPages, ViewFollowsTheChoices) {
   t.InterfaceGroup = kInterfaceOther;
   t.CommandGroup = kTrafficIpIflist;
   v = ViewLoginPages(p, t, false);
-  EXPECT_FALSE(v.ShellcommandEnabled || v.SNRMperbandEnabled || v.InterfaceGroupEnabled || v.ResponseMasked);
+  EXPECT_FALSE(v.ShellcommandEnabled || v.SNRMperbandEnabled || v.InterfaceGroupEnabled ||
+               v.ResponseMasked);
   EXPECT_TRUE(v.SecondstageEnabled && v.SCustomPrefixEnabled && v.OtherInterfaceVisible);
   EXPECT_TRUE(v.SpecialNoticeVisible && v.DisableSpecialEnabled);
 
@@ -256,7 +271,8 @@ TEST(LoginPages, ViewFollowsTheChoices) {
   t = {};
   v = ViewLoginPages(p, t, true);
   EXPECT_FALSE(v.SecondstageEnabled || v.ShellcommandEnabled || v.TweaksPageVisible);
-  EXPECT_FALSE(v.PerToneOptionsEnabled || v.SNRMperbandEnabled || v.PerToneStoreEnabled || v.InterfaceGroupEnabled);
+  EXPECT_FALSE(v.PerToneOptionsEnabled || v.SNRMperbandEnabled || v.PerToneStoreEnabled ||
+               v.InterfaceGroupEnabled);
   EXPECT_TRUE(v.GinpPageVisible && v.CustomPrefixEnabled && v.DataSaveEnabled);
 
   p = {};

@@ -1,8 +1,8 @@
 #include "modelsource.h"
 
 #include <QStringList>
-#include <vector>
 #include <map>
+#include <vector>
 
 #include "modem/modellists.h"
 
@@ -31,9 +31,9 @@ struct Builder {
     std::vector<std::pair<QString, QString *>> fields;
     switch (block) {
       case Block::Router:
-        fields = {{"maker", &router.Maker},        {"model", &router.Model},
-                  {"address", &router.IPAddress},  {"login", &router.LoginName},
-                  {"password", &router.Password},  {"shell", &router.ShellCommand},
+        fields = {{"maker", &router.Maker},       {"model", &router.Model},
+                  {"address", &router.IPAddress}, {"login", &router.LoginName},
+                  {"password", &router.Password}, {"shell", &router.ShellCommand},
                   {"tool", &router.Tool}};
         break;
       case Block::Special:
@@ -98,10 +98,12 @@ struct Builder {
     if (line.isEmpty() || raw.startsWith(u'#')) return true;
     if (line.startsWith(u'[')) {
       if (!Close()) return false;
-      static const std::map<QString, Block> kBlocks = {
-          {"[router]", Block::Router}, {"[special]", Block::Special}, {"[traffic]", Block::Traffic}};
+      static const std::map<QString, Block> kBlocks = {{"[router]", Block::Router},
+                                                       {"[special]", Block::Special},
+                                                       {"[traffic]", Block::Traffic}};
       const auto it = kBlocks.find(line.toString());
-      if (it == kBlocks.end()) return Fail(number, QStringLiteral("unknown block ") + line.toString());
+      if (it == kBlocks.end())
+        return Fail(number, QStringLiteral("unknown block ") + line.toString());
       block = it->second;
       blockLine = number;
       return true;
@@ -111,7 +113,8 @@ struct Builder {
     const QString key = line.left(eq).trimmed().toString();
     const QString value = line.mid(eq + 1).trimmed().toString();
     if (block == Block::Router && key == u"needs shell") {
-      if (value != u"yes" && value != u"no") return Fail(number, QStringLiteral("needs shell is yes or no"));
+      if (value != u"yes" && value != u"no")
+        return Fail(number, QStringLiteral("needs shell is yes or no"));
       router.NeedsShell = value == u"yes";
       return true;
     }
