@@ -1,0 +1,363 @@
+// The line rules of the xdslcmd family (" info --stats" of adsl, xdslcmd, xdslctl and their
+// relatives). Each line is tested against the rules in a fixed order; the first rule that
+// applies consumes it, together with any lines it reads after it.
+
+#include "charts/linecharts.h"
+#include "common/numbers.h"
+#include "parsing/statspass.h"
+
+namespace quellar {
+
+namespace {
+
+bool Starts(QStringView line, const char *label) { return line.startsWith(QLatin1String(label)); }
+bool Has(QStringView line, const char *label) { return line.contains(QLatin1String(label)); }
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsUpperOrDigit(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
+
+NumberPair Pair(QStringView line, bool skipToEquals = false) { return ExtractTwoNumbers(line, skipToEquals); }
+
+// "Status: Showtime ..." -> "Showtime": from the 8th character, the first word.
+void SetStatus(StatsPass &p, QStringView line) {
+  qsizetype i = 7;
+  while (i < line.size() && !line[i].isLetter()) ++i;
+  const qsizetype start = i;
+  while (i < line.size() && !IsBlank(line[i])) ++i;
+  p.stats.Status = line.mid(start, i - start).toString();
+  p.Slot(79, p.stats.Status);
+  p.Slot(87, p.stats.Status);
+}
+
+// The first run of digits after "Retrain" in this line, else in the next one.
+void SetRetrainReason(StatsPass &p, int i) {
+  for (int j : {i, i + 1}) {
+    const QStringView line = p.Line(j);
+    qsizetype k = line.indexOf(QLatin1String("Retrain"));
+    if (k < 0) continue;
+    while (k < line.size() && !line[k].isDigit()) ++k;
+    const qsizetype start = k;
+    while (k < line.size() && line[k].isDigit()) ++k;
+    if (k > start) {
+      p.stats.RetrainReason = line.mid(start, k - start).toString();
+      p.Slot(80, p.stats.RetrainReason);
+    }
+    return;
+  }
+}
+
+void MaxRate(StatsPass &p, QStringView line) {
+  if (line.size() > 3 && line[3] == u':') {
+    // "Max:  Upstream rate = 26419 Kbps, Downstream rate = 68180 Kbps"
+    const NumberPair pair = UpFirst(Pair(line, true));
+    const auto label = [](double rate) {
+      return QStringLiteral("Max attainable now: %1 kbps").arg(RoundHalfEven(rate));
+    };
+    p.parser.Display.MaxUpLabel = label(pair.Second);
+    p.parser.Display.MaxDownLabel = label(pair.First);
+    p.MaxRate(pair);
+  } else {
+    p.MaxRate(Pair(line));  // "Max(Kbps):  11264  1136", downstream first
+  }
+}
+
+// "Link Power State: L0" -> "L0": the upper-case runs after the colon.
+void SetLinkPower(StatsPass &p, QStringView line) {
+  QString power;
+  for (qsizetype i = line.indexOf(u':') + 1; i < line.size();) {
+    if (line[i] >= u'A' && line[i] <= u'Z') {
+      const qsizetype start = i;
+      while (i < line.size() && IsUpperOrDigit(line[i])) ++i;
+      power += line.mid(start, i - start);
+    } else {
+      ++i;
+    }
+  }
+  p.stats.LinkPower = power;
+  p.Slot(82, power);
+}
+
+// "Mode:  VDSL2 Annex B" -> "VDSL2"; "G.DMT" keeps its point.
+void SetMode(StatsPass &p, QStringView line) {
+  qsizetype i = 4;
+  while (i < line.size() && !line[i].isLetter()) ++i;
+  const qsizetype start = i;
+  while (i < line.size() && (IsUpperOrDigit(line[i]) || line[i] == u'(' || line[i] == u')' || line[i] == u'+' ||
+                             line[i] == u'.'))
+    ++i;
+  LineStats &s = p.stats;
+  s.DslMode = line.mid(start, i - start).toString();
+  s.ModeClass = s.DslMode.contains(QLatin1String("VDSL2")) ? 2 : s.DslMode.contains(QLatin1String("ADSL2+")) ? 1 : 0;
+  p.Slot(125, s.DslMode);
+  if (p.parser.Hooks.SetToneRangesForMode) p.parser.Hooks.SetToneRangesForMode(s.ModeClass);
+}
+
+// "VDSL2 Profile:  Profile 17a" -> "17a".
+void SetProfile(StatsPass &p, QStringView line) {
+  qsizetype i = line.indexOf(QLatin1String("VDSL2 Profile:")) + 14;
+  while (i < line.size() && !line[i].isDigit()) ++i;
+  const qsizetype start = i;
+  while (i < line.size() && !IsBlank(line[i])) ++i;
+  LineStats &s = p.stats;
+  s.Vdsl2Profile = line.mid(start, i - start).toString();
+  p.Slot(83, s.Vdsl2Profile);
+  if (!s.Vdsl2Profile.isEmpty()) s.DslMode += QStringLiteral(" Profile ") + s.Vdsl2Profile;
+}
+
+// "Trellis:  U:ON /D:OFF": the letter after "ON"/"OF" tells the two apart.
+void SetTrellis(StatsPass &p, QStringView line) {
+  const auto state = [line](const char *dir) {
+    const qsizetype k = line.indexOf(QLatin1String(dir));
+    return k >= 0 && k + 3 < line.size() && line[k + 3] == u'N' ? QStringLiteral("ON") : QStringLiteral("OFF");
+  };
+  p.stats.TrellisUp = state("U:");
+  p.stats.TrellisDown = state("D:");
+  p.Slot(84, p.stats.TrellisUp);
+  p.Slot(85, p.stats.TrellisDown);
+}
+
+// "Line Status:  No Defect" -> "No".
+void SetLineStatus(StatsPass &p, QStringView line) {
+  qsizetype i = 12;
+  while (i < line.size() && !line[i].isLetter()) ++i;
+  const qsizetype start = i;
+  while (i < line.size() && line[i].isLetter()) ++i;
+  p.stats.LineStatus = line.mid(start, i - start).toString();
+  if (!p.stats.LineStatus.isEmpty()) p.Slot(86, p.stats.LineStatus);
+}
+
+void RsUncorr(StatsPass &p, const NumberPair &pair) {
+  p.Raw(StatsCounter::RSUnCorr, pair, 0, 36, 37);
+  const auto percent = [](double part, double whole) {
+    return whole > 0 ? FormatFixed(part / whole * 100.0, 4) : QStringLiteral("N/A");
+  };
+  p.stats.RsUncorrPercentDown = percent(pair.First, p.stats.RsCountDown);
+  p.stats.RsUncorrPercentUp = percent(pair.Second, p.stats.RsCountUp);
+}
+
+// Bit swaps of this sample, as a per-minute rate on the graph.
+void BitSwaps(StatsPass &p, const NumberPair &pair) {
+  p.Raw(StatsCounter::Bitswap, pair, 0, 123, 124);
+  SampleSeries &s = p.series;
+  const double d = pair.First, u = pair.Second, pd = s.PrevSwapsDown, pu = s.PrevSwapsUp;
+  TLinechart &chart = s.Charts().Swapsperminchart;
+  if (d >= pd && u >= pu) {
+    if (pd > 0 || pu > 0) {
+      const int64_t seconds = SecondsBetween(s.PreviousSampleTime, s.SampleTime);
+      // Samples less than a whole second apart count as one minute rather than dividing by 0.
+      const double factor = s.SampleTime > s.PreviousSampleTime && seconds > 0 ? 60.0 / double(seconds) : 1.0;
+      s.Plot(chart, (u - pu) * factor, (d - pd) * factor);
+      const CounterIncrease inc{WholeCount(u - pu), WholeCount(d - pd)};
+      p.parser.Increases[size_t(StatsCounter::Bitswap)] = inc;
+      p.Slot(126, QString::number(inc.Down));
+      p.Slot(127, QString::number(inc.Up));
+    }
+  } else {  // a counter went down: the modem restarted it
+    s.Plot(chart, 0, 0);
+    p.parser.Increases[size_t(StatsCounter::Bitswap)] = CounterIncrease{};
+    p.Slot(126, QStringLiteral("0"));
+    p.Slot(127, QStringLiteral("0"));
+  }
+  s.PrevSwapsDown = d;
+  s.PrevSwapsUp = u;
+}
+
+// LOS, LOF and LOM from line i and the two after it.
+int LossCounters(StatsPass &p, int i) {
+  p.Counter(StatsCounter::LOS, Pair(p.Line(i)));
+  p.Counter(StatsCounter::LOF, Pair(p.Line(i + 1)));
+  p.Counter(StatsCounter::LOM, Pair(p.Line(i + 2)));
+  return i + 2;
+}
+
+// The "Since Link" block near the end holds the loss counters of the current connection.
+void SinceLinkScan(StatsPass &p) {
+  const int n = p.Count();
+  for (int i = n - 1; i >= 0 && i >= n - 17; --i) {
+    if (!Has(p.Line(i), "Since Link")) continue;
+    p.Take(Mark::LOS);
+    for (int j = i; j < n; ++j)
+      if (Starts(p.Line(j), "LOS:")) {
+        LossCounters(p, j);
+        break;
+      }
+    return;
+  }
+}
+
+// Applies the first rule that matches line i; returns the last line it consumed.
+int ApplyRule(StatsPass &p, int i) {
+  const QStringView line = p.Line(i);
+  LineStats &s = p.stats;
+  const bool ginp = p.ginp;
+
+  if (p.Once(Mark::Status, Starts(line, "Status:"))) {
+    SetStatus(p, line);
+    SetRetrainReason(p, i);
+  } else if (p.Once(Mark::Max, Starts(line, "Max"))) {
+    MaxRate(p, line);
+  } else if (p.Once(Mark::Speed, (Has(line, "Upstream rate") && !Starts(line, "Max")) || Starts(line, "Rate"))) {
+    p.Speed(Starts(line, "Rate") ? Pair(line) : UpFirst(Pair(line, true)));
+    if (Starts(line, "Status:")) SetStatus(p, line);
+  } else if (p.Once(Mark::Link, Starts(line, "Link"))) {
+    SetLinkPower(p, line);
+  } else if (p.Once(Mark::Mode, Starts(line, "Mode"))) {
+    SetMode(p, line);
+  } else if (p.Once(Mark::Profile, Has(line, "VDSL2 Profile:"))) {
+    SetProfile(p, line);
+  } else if (p.Once(Mark::TpsTc, Has(line, "TPS-TC"))) {
+    s.TpsTc = Has(line, "ATM") ? QStringLiteral("ATM") : Has(line, "PTM") ? QStringLiteral("PTM") : QStringLiteral("Unknown");
+    p.Slot(11, s.TpsTc);
+  } else if (p.Once(Mark::Trellis, Has(line, "Trellis:"))) {
+    SetTrellis(p, line);
+  } else if (p.Once(Mark::LineStatus, Has(line, "Line Status:"))) {
+    SetLineStatus(p, line);
+  } else if (p.Once(Mark::Snr, Has(line, "SNR"))) {
+    p.Margin(Pair(line));
+  } else if (p.Once(Mark::Attn, Has(line, "Attn"))) {
+    p.Attenuation(Pair(line));
+  } else if (p.Once(Mark::Pwr, Has(line, "Pwr"))) {
+    p.Power(Pair(line));
+  } else if (p.Once(Mark::Framing, Has(line, "B:"))) {
+    // B and the five lines after it: M, T, R, S, L, whatever their labels.
+    int slot = 90;
+    for (StatsCounter c : {StatsCounter::B, StatsCounter::M, StatsCounter::T, StatsCounter::R, StatsCounter::S,
+                           StatsCounter::L}) {
+      p.Raw(c, Pair(p.Line(i)), 0, slot, slot + 1);
+      ++i, slot += 2;
+    }
+    return i - 1;
+  } else if (p.Once(Mark::Depth, Starts(line, "D:"))) {
+    // Without G.INP a second "D:" close below (the ADSL2 framing after the G.dmt one) wins.
+    if (!ginp)
+      for (int j = i + 1; j <= i + 11; ++j)
+        if (Starts(p.Line(j), "D:")) {
+          i = j;
+          break;
+        }
+    p.Depth(Pair(p.Line(i)));
+  } else if (ginp && p.Once(Mark::RxQ, Starts(line, "RxQ"))) {
+    p.Raw(StatsCounter::RxQueue, Pair(line), 9, 24, 25);
+    if (Starts(p.Line(i + 1), "TxQ")) p.Raw(StatsCounter::TxQueue, Pair(p.Line(i + 1)), 10, 27, 28);
+    if (Has(p.Line(i + 2), "raming")) {
+      const NumberPair framing = Pair(p.Line(i + 2));
+      p.Raw(StatsCounter::GInpFraming, framing, 11, 30, 31);
+      s.GInpUp = framing.Second != 0 ? QStringLiteral("Enabled") : QStringLiteral("Not enabled");
+    }
+    if (Has(p.Line(i + 3), "ookback")) p.Raw(StatsCounter::GInpLookback, Pair(p.Line(i + 3)), 12, 33, 34);
+    if (Starts(p.Line(i + 4), "RRC")) p.Raw(StatsCounter::RRCBits, Pair(p.Line(i + 4)), 13);
+    return i + 4;
+  } else if (ginp && p.Taken(Mark::Depth) && Starts(line, "D:")) {
+    p.Raw(StatsCounter::D1, Pair(line), 19, 121, 122);
+  } else if (p.Once(Mark::SfOhf, Starts(line, "SF:") || Starts(line, "OHF"))) {
+    // superframe counts: not used
+  } else if (p.Once(Mark::OHFErr, Starts(line, "SFErr") || Starts(line, "OHFErr"))) {
+    p.Counter(StatsCounter::OHFErr, Pair(line));
+  } else if (p.Once(Mark::RS, Starts(line, "RS"))) {
+    const NumberPair rs = Pair(line);
+    p.Raw(StatsCounter::RS, rs);
+    s.RsCountDown = rs.First;
+    s.RsCountUp = rs.Second;
+  } else if (p.Once(Mark::RSCorr, Starts(line, "RSCorr"))) {
+    p.Counter(StatsCounter::RSCorr, Pair(line));
+  } else if (p.Once(Mark::RSUnCorr, Starts(line, "RSUnCorr"))) {
+    RsUncorr(p, Pair(line));
+  } else if (ginp && p.Taken(Mark::OHFErr) && Starts(line, "OHFErr")) {
+    // Second bearer: OHFErr, then RSCorr two lines below and RSUnCorr after it.
+    p.Counter(StatsCounter::OHFErr1, Pair(line));
+    if (Starts(p.Line(i + 2), "RSCorr")) p.Counter(StatsCounter::RSCorr1, Pair(p.Line(i + 2)));
+    if (Starts(p.Line(i + 3), "RSUnCorr")) p.Counter(StatsCounter::RSUnCorr1, Pair(p.Line(i + 3)));
+    return i + 3;
+  } else if (ginp && !p.Taken(Mark::RtxTx)) {
+    // Every line up to the retransmission counters is passed over.
+    if (!Starts(line, "rtx_tx")) return i;
+    p.Take(Mark::RtxTx);
+    p.Counter(StatsCounter::rtx_tx, Pair(line), 2);
+    if (Starts(p.Line(i + 1), "rtx_c")) p.Counter(StatsCounter::rtx_c, Pair(p.Line(i + 1)), 3);
+    if (Starts(p.Line(i + 2), "rtx_uc")) p.Counter(StatsCounter::rtx_uc, Pair(p.Line(i + 2)), 4);
+    return i + 2;
+  } else if (ginp && !p.Taken(Mark::LEFTRS)) {
+    if (!Starts(line, "LEFTRS")) return i;
+    p.Take(Mark::LEFTRS);
+    p.Counter(StatsCounter::LEFTRS, Pair(line), 5);
+    if (Starts(p.Line(i + 1), "minEFTR")) p.Raw(StatsCounter::minEFTR, Pair(p.Line(i + 1)), 6, 110, 111);
+    if (Starts(p.Line(i + 2), "errFreeBits")) p.Raw(StatsCounter::errFreeBits, Pair(p.Line(i + 2)), 7);
+    return i + 2;
+  } else if (p.Once(Mark::HEC, Starts(line, "HEC"))) {
+    p.Counter(StatsCounter::HEC, Pair(line));
+  } else if (p.Once(Mark::OCD, Starts(line, "OCD")) || p.Once(Mark::LCD, Starts(line, "LCD")) ||
+             p.Once(Mark::TotalCells, Starts(line, "Total Cells")) ||
+             p.Once(Mark::DataCells, Starts(line, "Data Cells")) ||
+             p.Once(Mark::DropCells, Starts(line, "Drop Cells")) ||
+             p.Once(Mark::BitErrors, Starts(line, "Bit Errors"))) {
+    // ATM cell counts: not used
+  } else if (p.Once(Mark::ES, Starts(line, "ES"))) {
+    const NumberPair es = Pair(line);
+    p.Slots(41, 42, es);
+    p.Counter(StatsCounter::ES, es);
+  } else if (p.Once(Mark::SES, Starts(line, "SES"))) {
+    const NumberPair ses = Pair(line);
+    p.Slots(43, 44, ses);
+    p.Counter(StatsCounter::SES, ses);
+  } else if (p.Once(Mark::UAS, Starts(line, "UAS"))) {
+    p.Raw(StatsCounter::UAS, Pair(line), 0, 113, 114);
+  } else if (p.Once(Mark::INP, Starts(line, "INP"))) {
+    p.Inp(Pair(line));
+    if (Starts(p.Line(i + 1), "INPRein")) p.Raw(StatsCounter::INPRein, Pair(p.Line(i + 1)), 16, 12, 13);
+    return i + 1;
+  } else if (p.Once(Mark::Delay, line.startsWith(QLatin1String("delay"), Qt::CaseInsensitive))) {
+    p.Raw(StatsCounter::Delay, Pair(line), ginp ? 17 : 0, 119, 120);
+  } else if (p.Once(Mark::PER, Starts(line, "PER")) || p.Once(Mark::OR, Starts(line, "OR:"))) {
+    // error rates: not used
+  } else if (ginp && p.Taken(Mark::INP) && Starts(line, "INP")) {
+    // Second bearer: INP, INPRein, delay.
+    p.Raw(StatsCounter::INP1, Pair(line), 20, 117, 118);
+    if (Starts(p.Line(i + 1), "INPRein")) p.Raw(StatsCounter::INPRein1, Pair(p.Line(i + 1)), 21, 14, 15);
+    if (p.Line(i + 2).startsWith(QLatin1String("delay"), Qt::CaseInsensitive))
+      p.Raw(StatsCounter::Delay1, Pair(p.Line(i + 2)), 22, 16, 17);
+    return i + 2;
+  } else if (p.Once(Mark::Bitswap, Starts(line, "Bitswap"))) {
+    BitSwaps(p, Pair(line));
+  } else if (p.Once(Mark::LOS, Starts(line, "LOS:"))) {
+    return LossCounters(p, i);
+  } else if (p.Once(Mark::AS, Starts(line, "AS"))) {
+    const double uptime = Pair(line).First;
+    p.Uptime(uptime);
+    if (uptime >= 0) {
+      s.UptimeText = UptimeTextFromSeconds(s.UptimeSeconds);
+      p.parser.Display.Uptime = QStringLiteral("DSL uptime: ") + s.UptimeText;
+    }
+  } else if (Starts(line, "Total time") && !(p.Taken(Mark::CRC) && p.Taken(Mark::FEC))) {
+    for (int j = i + 1; j <= i + 5; ++j) {
+      const QStringView next = p.Line(j);
+      if (p.Once(Mark::FEC, Starts(next, "FEC"))) p.Counter(StatsCounter::FEC, Pair(next));
+      else if (p.Once(Mark::CRC, Starts(next, "CRC"))) p.Counter(StatsCounter::CRC, Pair(next));
+    }
+    return i + 5;
+  }
+  return i;
+}
+
+// Everything the summary needs has been read.
+bool PassComplete(const StatsPass &p, int linesRead) {
+  if (!p.Taken(Mark::FEC)) return false;
+  if (linesRead > 30 && !p.Taken(Mark::Speed)) return true;
+  for (Mark m : {Mark::Speed, Mark::Snr, Mark::Attn, Mark::Pwr, Mark::Depth, Mark::RSCorr, Mark::Status, Mark::Max,
+                 Mark::Bitswap, Mark::ES, Mark::CRC})
+    if (!p.Taken(m)) return false;
+  return !p.ginp || (p.Taken(Mark::RxQ) && p.Taken(Mark::RtxTx) && p.Taken(Mark::LEFTRS));
+}
+
+}  // namespace
+
+void ParseBroadcomStats(StatsPass &p) {
+  SinceLinkScan(p);
+  for (int i = 0; i < p.Count(); ++i) {
+    i = ApplyRule(p, i);
+    if (PassComplete(p, i + 1)) break;
+  }
+  // Modems that print no FEC line count their RS corrections instead.
+  if (!p.Taken(Mark::FEC) && p.Taken(Mark::RSCorr))
+    p.Counter(StatsCounter::FEC, p.stats.Counter(StatsCounter::RSCorr));
+}
+
+}  // namespace quellar

@@ -1,0 +1,144 @@
+#include "parsing/parsecommand.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "charts/linecharts.h"
+#include "common/clock.h"
+#include "history/sampleseries.h"
+#include "parsing/statsparser.h"
+#include "parsing/summary.h"
+#include "services/eventlog.h"
+
+namespace quellar {
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: quellar parse [--format broadcom|thomson|phx] FILE...");
+
+QJsonObject Directions(double down, double up) { return {{QStringLiteral("down"), down}, {QStringLiteral("up"), up}}; }
+
+QJsonObject StatsJson(const StatsParser &parser, const QString &summary) {
+  const LineStats &s = parser.Stats;
+  QJsonObject o;
+  const std::pair<const char *, const QString *> texts[] = {
+      {"DslamType", &s.DslamType},
+      {"Firmware", &s.Firmware},
+      {"DslMode", &s.DslMode},
+      {"Status", &s.Status},
+      {"UptimeText", &s.UptimeText},
+      {"AttenuationDown", &s.AttenuationDown},
+      {"AttenuationUp", &s.AttenuationUp},
+      {"SignalAttenuationDown", &s.SignalAttenuationDown},
+      {"SignalAttenuationUp", &s.SignalAttenuationUp},
+      {"SpeedDownText", &s.SpeedDownText},
+      {"SpeedUpText", &s.SpeedUpText},
+      {"MaxRateDownText", &s.MaxRateDownText},
+      {"MaxRateUpText", &s.MaxRateUpText},
+      {"SnrMarginDownText", &s.SnrMarginDownText},
+      {"SnrMarginUpText", &s.SnrMarginUpText},
+      {"PowerDown", &s.PowerDown},
+      {"PowerUp", &s.PowerUp},
+      {"InterleaveDepthDown", &s.InterleaveDepthDown},
+      {"InterleaveDepthUp", &s.InterleaveDepthUp},
+      {"InpDown", &s.InpDown},
+      {"InpUp", &s.InpUp},
+      {"GInpDown", &s.GInpDown},
+      {"GInpUp", &s.GInpUp},
+      {"VectoringDown", &s.VectoringDown},
+      {"VectoringUp", &s.VectoringUp},
+      {"RsCorrPercentDown", &s.RsCorrPercentDown},
+      {"RsCorrPercentUp", &s.RsCorrPercentUp},
+      {"RsUncorrPercentDown", &s.RsUncorrPercentDown},
+      {"RsUncorrPercentUp", &s.RsUncorrPercentUp},
+      {"EsPerHourDown", &s.EsPerHourDown},
+      {"EsPerHourUp", &s.EsPerHourUp},
+      {"TpsTc", &s.TpsTc},
+      {"TrellisDown", &s.TrellisDown},
+      {"TrellisUp", &s.TrellisUp},
+      {"LineStatus", &s.LineStatus},
+      {"LinkPower", &s.LinkPower},
+      {"Vdsl2Profile", &s.Vdsl2Profile},
+      {"RetrainReason", &s.RetrainReason},
+  };
+  for (const auto &[name, text] : texts) o.insert(QLatin1String(name), *text);
+  const std::pair<const char *, double> numbers[] = {
+      {"ModeClass", s.ModeClass},         {"UptimeSeconds", s.UptimeSeconds}, {"SpeedDown", s.SpeedDown},
+      {"SpeedUp", s.SpeedUp},             {"MaxRateDown", s.MaxRateDown},     {"MaxRateUp", s.MaxRateUp},
+      {"SnrMarginDown", s.SnrMarginDown}, {"SnrMarginUp", s.SnrMarginUp},     {"RsCountDown", s.RsCountDown},
+      {"RsCountUp", s.RsCountUp},
+  };
+  for (const auto &[name, value] : numbers) o.insert(QLatin1String(name), value);
+  o.insert(QStringLiteral("ResyncDetected"), s.ResyncDetected);
+
+  QJsonObject counters, increases;
+  for (int i = 0; i < kStatsCounterCount; ++i) {
+    const QString name = QLatin1String(StatsCounterName(StatsCounter(i)));
+    if (s.CounterSeen[size_t(i)]) counters.insert(name, Directions(s.Counters[size_t(i)].First, s.Counters[size_t(i)].Second));
+    if (const auto &inc = parser.Increases[size_t(i)]) increases.insert(name, Directions(double(inc->Down), double(inc->Up)));
+  }
+  o.insert(QStringLiteral("counters"), counters);
+  o.insert(QStringLiteral("increases"), increases);
+  o.insert(QStringLiteral("summary"), summary);
+  return o;
+}
+
+}  // namespace
+
+ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) {
+  ParseCommandResult result;
+  const auto fail = [&result](const QString &message) {
+    result.Errors += QStringLiteral("quellar parse: ") + message + u'\n';
+    result.ExitCode = 2;
+  };
+
+  StatsFormat format = sfBroadcom;
+  QStringList files;
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] != QLatin1String("--format")) {
+      files << args[i];
+      continue;
+    }
+    const QString name = i + 1 < args.size() ? args[++i] : QString();
+    if (name == QLatin1String("broadcom")) format = sfBroadcom;
+    else if (name == QLatin1String("thomson") || name == QLatin1String("phx"))
+      return fail(QStringLiteral("the %1 format is not supported yet").arg(name)), result;
+    else
+      return fail(QStringLiteral("unknown format \"%1\"\n").arg(name) + kUsage), result;
+  }
+  if (files.isEmpty()) return fail(kUsage), result;
+
+  EventLog log(clock);
+  LineCharts charts(clock);
+  SampleSeries series(charts, log);
+  DataStoreRecord record;
+  StatsParser parser(series, record, log);
+  parser.DataSaving = true;
+  const DateTime since = clock.NowDateTime();
+  int resyncs = 0;
+
+  for (const QString &file : files) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      fail(file + QStringLiteral(": ") + f.errorString());
+      continue;
+    }
+    series.SampleTime = clock.NowDateTime();
+    series.DrawBlank = false;
+    record.Reset();
+    if (parser.ParseLineStats(SplitOutputLines(QString::fromLatin1(f.readAll())), format) != ev::None) {
+      fail(file + QStringLiteral(": ") + parser.LastError);
+      continue;
+    }
+    series.LastGoodSampleTime = series.SampleTime;
+    if (parser.Stats.ResyncDetected) ++resyncs;
+    const QString resyncText = QStringLiteral("%1 (since %2)").arg(resyncs).arg(FormatDateTime(since));
+    const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), series.SampleTime, false);
+    result.Output += QJsonDocument(StatsJson(parser, summary)).toJson(QJsonDocument::Indented);
+  }
+  return result;
+}
+
+}  // namespace quellar

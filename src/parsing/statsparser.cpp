@@ -1,0 +1,84 @@
+#include "parsing/statsparser.h"
+
+#include <QRegularExpression>
+
+#include "history/sampleseries.h"
+#include "parsing/statspass.h"
+#include "services/eventlog.h"
+
+namespace quellar {
+
+namespace {
+
+using RuleSet = void (*)(StatsPass &);
+
+// The line rules of each format. Thomson (" info expand=enabled" plus the G.INP output)
+// and adslphxcmd are not read yet; they plug in here with the same quantity handling.
+RuleSet RuleSetFor(StatsFormat format) {
+  switch (format) {
+    case sfBroadcom: return ParseBroadcomStats;
+    case sfThomson: return nullptr;
+    case sfPhx: return nullptr;
+  }
+  return nullptr;
+}
+
+const char *FormatName(StatsFormat format) {
+  switch (format) {
+    case sfBroadcom: return "xdslcmd";
+    case sfThomson: return "Thomson";
+    case sfPhx: return "adslphxcmd";
+  }
+  return "";
+}
+
+}  // namespace
+
+StatsParser::StatsParser(SampleSeries &series, DataStoreRecord &record, EventLog &log)
+    : series_(series), record_(record), log_(log) {}
+
+EventCode StatsParser::Fail(const QString &reason) {
+  LastError = reason;
+  log_.LogMessage(QStringLiteral("Statistics not usable: ") + reason);
+  return ev::NoDataReceived;
+}
+
+EventCode StatsParser::ParseLineStats(const QStringList &lines, StatsFormat format, const QStringList &ginpLines) {
+  LastError.clear();
+  const RuleSet rules = RuleSetFor(format);
+  if (!rules)
+    return Fail(QStringLiteral("the %1 statistics format is not supported yet").arg(QLatin1String(FormatName(format))));
+  if (lines.size() < 20)
+    return Fail(QStringLiteral("the statistics output has %1 lines, fewer than 20").arg(lines.size()));
+  StatsPass pass(*this, lines, format, ginpLines);
+  try {
+    pass.Reset();
+    rules(pass);
+    pass.Complete();
+  } catch (const std::exception &e) {  // StatsFormatError, or any other failure inside
+    return Fail(QString::fromStdString(e.what()));
+  }
+  if (!pass.Taken(Mark::Speed)) return Fail(QStringLiteral("no connection speed line"));
+  return ev::None;
+}
+
+QString UptimeTextFromSeconds(uint32_t u) {
+  uint32_t minutes = u / 60;
+  const uint32_t seconds = u % 60;
+  uint32_t hours = minutes / 60;
+  minutes %= 60;
+  const uint32_t days = hours / 24;
+  hours %= 24;
+  QString text;
+  if (days > 0) text = QStringLiteral("%1 day%2").arg(days).arg(QLatin1String(days > 1 ? "s" : ""));
+  return text + QStringLiteral(" %1 hour%2 %3 min %4 sec").arg(hours).arg(QLatin1String(hours > 1 ? "s" : "")).arg(minutes).arg(seconds);
+}
+
+QStringList SplitOutputLines(const QString &text) {
+  static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\n|\r"));
+  QStringList lines = text.split(kLineEnd);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+}  // namespace quellar

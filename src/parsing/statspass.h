@@ -1,0 +1,78 @@
+#pragma once
+// One parse of one statistics output, shared by the rule sets of every format: the lines,
+// the taken-once marks, and the handling of each quantity (margins, speeds, counters...) that
+// fills LineStats, the graphs, the G.INP table and the data store slots the same way
+// whichever layout the modem printed.
+
+#include <QStringList>
+#include <QStringView>
+#include <bitset>
+
+#include "history/sampleseries.h"
+#include "parsing/statsparser.h"
+
+namespace quellar {
+
+// Labels whose first line in a sample is the only one used.
+enum class Mark {
+  Status, Max, Speed, Link, Mode, Profile, TpsTc, Trellis, LineStatus, Snr, Attn, Pwr, Framing, Depth,
+  RxQ, SfOhf, OHFErr, RS, RSCorr, RSUnCorr, RtxTx, LEFTRS, HEC, OCD, LCD, TotalCells, DataCells,
+  DropCells, BitErrors, ES, SES, UAS, INP, Delay, PER, OR, Bitswap, LOS, AS, FEC, CRC,
+  Count
+};
+
+class StatsPass {
+ public:
+  StatsPass(StatsParser &parser, const QStringList &lines, StatsFormat format, const QStringList &ginpLines);
+
+  StatsParser &parser;
+  LineStats &stats;
+  SampleSeries &series;
+  const StatsFormat format;
+  const QStringList &ginpLines;
+  bool ginp = false;  // G.INP enabled in this sample
+
+  int Count() const { return int(lines_.size()); }
+  // Line i without its line end; a line beyond the last reads as empty.
+  QStringView Line(int i) const;
+
+  bool Taken(Mark m) const { return taken_[size_t(m)]; }
+  void Take(Mark m) { taken_.set(size_t(m)); }
+  // True (and marks it) when the label has not been taken yet and the line matches.
+  bool Once(Mark m, bool matches);
+
+  // Step 2: G.INP table, marks, resync flag and (xdslcmd, phx) the G.INP decision.
+  void Reset();
+  // Step 7: error percentages, missing profile, G.INP list, tray hint.
+  void Complete();
+
+  // Quantity handling; every pair is downstream first.
+  void Margin(NumberPair p);
+  void Attenuation(const NumberPair &p);
+  void Speed(const NumberPair &p);
+  void MaxRate(const NumberPair &p);
+  void Power(const NumberPair &p);
+  void Depth(const NumberPair &p);
+  void Inp(const NumberPair &p);
+  void Uptime(double seconds);
+  // A counter reading: kept as read, its increase formed and written where it goes.
+  CounterIncrease Counter(StatsCounter c, const NumberPair &p, int ginpRow = 0);
+  // A pair kept as read, with its G.INP row and data store slots (0 = none).
+  void Raw(StatsCounter c, const NumberPair &p, int ginpRow = 0, int downSlot = 0, int upSlot = 0);
+
+  // Data store slots the parser fills (none with the phx format).
+  void Slot(int slot, const QString &text);
+  void Slots(int downSlot, int upSlot, const NumberPair &p);
+
+ private:
+  const QStringList &lines_;
+  std::bitset<size_t(Mark::Count)> taken_;
+};
+
+// A pair printed upstream first, turned downstream first.
+NumberPair UpFirst(NumberPair p);
+
+// The rule set of each format: reads the lines between the reset and the completion.
+void ParseBroadcomStats(StatsPass &pass);
+
+}  // namespace quellar
