@@ -1,0 +1,215 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace quellar::modemsim {
+namespace {
+
+constexpr const char *kHelp = R"(Usage: quellar-modemsim [OPTION]...
+Plays a DSL modem on a telnet port of 127.0.0.1, for trying Quellar without a modem and
+for testing it. Each connection is one session (one sample); connections are served one
+after another. The line figures move from session to session: margins drift, error and
+traffic counters grow, the line uptime follows the clock, and now and then the line
+resynchronises.
+
+  --port N            listen on 127.0.0.1:N (default 2323; 0 picks a free port). The
+                      address is printed as "Listening on 127.0.0.1:PORT".
+  --family F          broadcom (xdslcmd and relatives, default), thomson, phx
+  --profile P         vdsl2 (17a with G.INP, default), adsl2plus
+  --login L           none:     straight to the prompt
+                      password: "Login: " and "Password: " (default)
+                      shell:    login, then "ATP>" and the shell command to "# "
+                      special:  login, "WAP>", "su" to "SU_WAP>", the shell command to
+                                "WAP(Dopra Linux) # "
+                      hg622:    swallows the first line after connecting, then as shell
+  --user U            login name (default admin)
+  --password P        password (default admin)
+  --shell CMD         the command that enters the shell (default sh)
+  --prompt TEXT       the prompt after login (default: the family's own)
+  --fault NAME        repeatable or a comma list:
+                      wrong-password     every password is refused
+                      no-showtime        the line is training, not in Showtime
+                      silent             accept the connection, then send nothing
+                      slow               send everything in small chunks with pauses
+                      partial            the statistics stop midway, no prompt
+                      short-stats        statistics of fewer than 501 characters
+                      disconnect         close the connection in the middle of the output
+                      garbage            random bytes (NULs, invalid UTF-8) as the output
+                      oversized          10 MB of output without a prompt
+                      negotiation-flood  endless telnet option negotiation
+                      resync             one resynchronisation at the next session
+  --fault-on TEXT     the output faults hit the first command containing TEXT instead
+                      of the statistics command
+  --seed N            seed of the line model (default 1)
+  --resync-every N    resynchronise every N sessions (0: now and then, default; -1: never)
+  --step-seconds N    each session moves the line clock by N seconds instead of following
+                      the wall clock (repeatable figures)
+  --chunk-bytes N     chunk size of the slow fault (default 24)
+  --chunk-delay-ms N  pause between chunks of the slow fault (default 5)
+  --idle-timeout N    close a connection that sends nothing for N seconds (default 300)
+  --help              this text
+
+Stop it with Ctrl+C (SIGINT) or SIGTERM.
+)";
+
+struct Named {
+  std::string_view name;
+  unsigned value;
+};
+
+constexpr Named kFaults[] = {
+    {"wrong-password", static_cast<unsigned>(Fault::kWrongPassword)},
+    {"no-showtime", static_cast<unsigned>(Fault::kNoShowtime)},
+    {"silent", static_cast<unsigned>(Fault::kSilent)},
+    {"slow", static_cast<unsigned>(Fault::kSlow)},
+    {"partial", static_cast<unsigned>(Fault::kPartial)},
+    {"short-stats", static_cast<unsigned>(Fault::kShortStats)},
+    {"disconnect", static_cast<unsigned>(Fault::kDisconnect)},
+    {"garbage", static_cast<unsigned>(Fault::kGarbage)},
+    {"oversized", static_cast<unsigned>(Fault::kOversized)},
+    {"negotiation-flood", static_cast<unsigned>(Fault::kNegotiationFlood)},
+    {"resync", static_cast<unsigned>(Fault::kResync)},
+};
+constexpr Named kFamilies[] = {{"broadcom", unsigned(Family::kBroadcom)},
+                               {"thomson", unsigned(Family::kThomson)},
+                               {"phx", unsigned(Family::kPhx)}};
+constexpr Named kProfiles[] = {{"vdsl2", unsigned(Profile::kVdsl2)},
+                               {"adsl2plus", unsigned(Profile::kAdsl2Plus)}};
+constexpr Named kLogins[] = {{"none", unsigned(Login::kNone)},
+                             {"password", unsigned(Login::kPassword)},
+                             {"shell", unsigned(Login::kShell)},
+                             {"special", unsigned(Login::kSpecial)},
+                             {"hg622", unsigned(Login::kHg622)}};
+
+template <size_t N>
+bool Lookup(const Named (&table)[N], std::string_view name, unsigned &out) {
+  for (const Named &n : table) {
+    if (n.name == name) {
+      out = n.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseInt(const char *text, long lo, long hi, long &out) {
+  char *end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && out >= lo && out <= hi;
+}
+
+int Fail(const char *what, const char *value) {
+  std::fprintf(stderr, "quellar-modemsim: invalid %s: %s (see --help)\n", what, value);
+  return 2;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char **argv, Options &opts) {
+  enum {
+    kPort = 1000, kFamily, kProfile, kLogin, kUser, kPassword, kShell, kPrompt, kFault,
+    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kHelpOpt
+  };
+  static const option kLong[] = {
+      {"port", required_argument, nullptr, kPort},
+      {"family", required_argument, nullptr, kFamily},
+      {"profile", required_argument, nullptr, kProfile},
+      {"login", required_argument, nullptr, kLogin},
+      {"user", required_argument, nullptr, kUser},
+      {"password", required_argument, nullptr, kPassword},
+      {"shell", required_argument, nullptr, kShell},
+      {"prompt", required_argument, nullptr, kPrompt},
+      {"fault", required_argument, nullptr, kFault},
+      {"fault-on", required_argument, nullptr, kFaultOn},
+      {"seed", required_argument, nullptr, kSeed},
+      {"resync-every", required_argument, nullptr, kResyncEvery},
+      {"step-seconds", required_argument, nullptr, kStepSeconds},
+      {"chunk-bytes", required_argument, nullptr, kChunkBytes},
+      {"chunk-delay-ms", required_argument, nullptr, kChunkDelay},
+      {"idle-timeout", required_argument, nullptr, kIdle},
+      {"help", no_argument, nullptr, kHelpOpt},
+      {nullptr, 0, nullptr, 0},
+  };
+  optind = 1;
+  long n = 0;
+  unsigned v = 0;
+  for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
+    switch (c) {
+      case kPort:
+        if (!ParseInt(optarg, 0, 65535, n)) return Fail("port", optarg);
+        opts.port = int(n);
+        break;
+      case kFamily:
+        if (!Lookup(kFamilies, optarg, v)) return Fail("family", optarg);
+        opts.family = Family(v);
+        break;
+      case kProfile:
+        if (!Lookup(kProfiles, optarg, v)) return Fail("profile", optarg);
+        opts.profile = Profile(v);
+        break;
+      case kLogin:
+        if (!Lookup(kLogins, optarg, v)) return Fail("login style", optarg);
+        opts.login = Login(v);
+        break;
+      case kUser: opts.user = optarg; break;
+      case kPassword: opts.password = optarg; break;
+      case kShell: opts.shell = optarg; break;
+      case kPrompt: opts.prompt = optarg; break;
+      case kFault: {
+        std::string_view list = optarg;
+        while (!list.empty()) {
+          size_t comma = list.find(',');
+          std::string_view name = list.substr(0, comma);
+          if (!name.empty() && !Lookup(kFaults, name, v)) return Fail("fault", std::string(name).c_str());
+          opts.faults |= name.empty() ? 0 : v;
+          list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        }
+        break;
+      }
+      case kFaultOn: opts.fault_on = optarg; break;
+      case kSeed: {
+        char *end = nullptr;
+        opts.seed = std::strtoull(optarg, &end, 10);
+        if (end == optarg || *end != '\0') return Fail("seed", optarg);
+        break;
+      }
+      case kResyncEvery:
+        if (!ParseInt(optarg, -1, 1000000, n)) return Fail("resync interval", optarg);
+        opts.resync_every = int(n);
+        break;
+      case kStepSeconds:
+        if (!ParseInt(optarg, 0, 86400 * 366, n)) return Fail("step", optarg);
+        opts.step_seconds = int(n);
+        break;
+      case kChunkBytes:
+        if (!ParseInt(optarg, 1, 1 << 20, n)) return Fail("chunk size", optarg);
+        opts.chunk_bytes = int(n);
+        break;
+      case kChunkDelay:
+        if (!ParseInt(optarg, 0, 60000, n)) return Fail("chunk delay", optarg);
+        opts.chunk_delay_ms = int(n);
+        break;
+      case kIdle:
+        if (!ParseInt(optarg, 1, 86400, n)) return Fail("idle timeout", optarg);
+        opts.idle_timeout_s = int(n);
+        break;
+      case kHelpOpt:
+        std::fputs(kHelp, stdout);
+        return -1;
+      default:
+        return 2;  // getopt has said what was wrong
+    }
+  }
+  if (optind < argc) return Fail("argument", argv[optind]);
+  if (opts.family == Family::kThomson && opts.login != Login::kNone && opts.login != Login::kPassword) {
+    std::fprintf(stderr, "quellar-modemsim: a Thomson modem logs in with --login none or password\n");
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace quellar::modemsim
