@@ -1,0 +1,20 @@
+#pragma once
+// Replacing a file so that a crash, a full disk or a killed process never leaves it
+// truncated: the data goes to a temporary file in the same folder, is flushed and synced,
+// and only then renamed over the old file.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace quellar {
+
+// Writes data to path atomically with the given permissions (default: owner read/write,
+// as for files that hold passwords). On failure the old file is untouched and error, when
+// given, says why.
+bool WriteFileAtomically(const QString &path, const QByteArray &data,
+                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
+                                                                QFileDevice::WriteOwner,
+                         QString *error = nullptr);
+
+}  // namespace quellar

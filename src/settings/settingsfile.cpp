@@ -1,0 +1,502 @@
+#include "settings/settingsfile.h"
+
+#define SI_NO_CONVERSION  // UTF-8 in, UTF-8 out; keys compared without regard to ASCII case
+#include <SimpleIni.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/eventlog.h"
+#include "settings/atomicfile.h"
+#include "settings/passwordcipher.h"
+
+namespace quellar {
+
+namespace {
+
+using G = SettingGroup;
+using Ini = CSimpleIniA;
+
+// Loading runs in these failure scopes; both halves of [special login] share one.
+struct LoadScope {
+  G first;
+  G last;
+  const char *message;
+};
+constexpr LoadScope kLoadScopes[] = {
+    {G::Login, G::Login, "Error restoring login configuration"},
+    {G::SpecialScript, G::SpecialLogin, "Error restoring special login configuration"},
+    {G::CommandPrefix, G::CommandPrefix, "Error restoring configured command prefix"},
+    {G::Graphs, G::Graphs, "Error restoring graph configuration"},
+    {G::Colours, G::Colours, "Error restoring graph colours configuration"},
+    {G::Snapshots, G::Snapshots, "Error restoring snapshots configuration"},
+    {G::Misc, G::Misc, "Error restoring misc configuration"},
+    {G::EsData, G::EsData, "Error restoring ES data"},
+    {G::Updates, G::Updates, "Error restoring updates data"},
+    {G::Custom, G::Custom, "Error restoring custom commands configuration"},
+    {G::Alerts, G::Alerts, "Error restoring alerts configuration"},
+    {G::Webserver, G::Webserver, "Error restoring webserver configuration"},
+    {G::DataStore, G::DataStore, "Error restoring data store configuration"},
+    {G::Xml, G::Xml, "Error restoring XML configuration"},
+    {G::Positions, G::Positions, "Error restoring window positions"},
+};
+
+constexpr const char *kSaveMessages[] = {
+    "Error saving login configuration",
+    "Unable to save special login configuration",
+    "Error saving special login configuration",
+    "Error saving command prefix settings",
+    "Error saving graph settings",
+    "Error saving colour settings",
+    "Error saving snapshot settings",
+    "Error saving misc settings",
+    "Error saving ES data",
+    "Error saving update information",
+    "Error saving custom command settings",
+    "Error saving alerts settings",
+    "Error saving webserver configuration",
+    "Error saving data store configuration",
+    "Error saving XML settings",
+    "Error saving window positions",
+};
+static_assert(std::size(kSaveMessages) == static_cast<size_t>(G::Count));
+
+constexpr char kMask[] = "********";
+
+QString Q(const char *s) { return QString::fromUtf8(s); }
+
+QString WithSeparator(QString folder) {
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
+// The sample period is a [graphs] key that belongs with the login.
+G LoadGroupOf(const SettingDef &def) { return def.kind == SettingKind::Period ? G::Login : def.group; }
+
+// The system locale's short date and long time, as the update check's time is kept: with
+// a four-digit year (so the text reads back to the same day) and without a time zone.
+QString LocaleDateTimeFormat() {
+  const QLocale locale = QLocale::system();
+  QString date = locale.dateFormat(QLocale::ShortFormat);
+  if (!date.contains(QLatin1String("yyyy"))) date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  QString time = locale.timeFormat(QLocale::LongFormat);
+  time.remove(u't');
+  return date + u' ' + time.trimmed();
+}
+
+std::optional<QString> Raw(const Ini &ini, const char *section, const char *key) {
+  const char *v = ini.GetValue(section, key, nullptr);
+  if (!v) return std::nullopt;
+  return QString::fromUtf8(v);
+}
+
+// Booleans: any non-empty text whose first character is not "0" is true.
+bool ReadBool(const Ini &ini, const char *section, const char *key, bool fallback) {
+  const std::optional<QString> raw = Raw(ini, section, key);
+  return raw && !raw->isEmpty() ? raw->at(0) != u'0' : fallback;
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+class Loader {
+ public:
+  Loader(Settings &s, EventLog &log, const LoadOptions &options, Ini &ini)
+      : s_(s), log_(log), options_(options), ini_(ini), defaults_(s.Defaults()) {
+    legacySendEmail_ = ReadBool(ini_, "alerts", "Send email", false);
+  }
+
+  void Group(G group) {
+    for (const SettingDef &def : AllSettingDefs())
+      if (LoadGroupOf(def) == group) Row(def);
+    After(group);
+  }
+
+ private:
+  QVariant Default(const SettingDef &def) const { return ValueOf(defaults_, def.id); }
+
+  // A number, or nothing (with a message when the text is no such number).
+  template <class T>
+  std::optional<T> Number(const SettingDef &def) {
+    const std::optional<QString> raw = Raw(ini_, SectionOf(def.group), def.key);
+    if (!raw) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = raw->toLongLong(&ok);
+    if (ok && v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return static_cast<T>(v);
+    log_.LogMessage(QStringLiteral("Invalid value \"%1\" for \"%2\" in [%3] of quellar.ini; the default is used")
+                        .arg(*raw, Q(def.key), Q(SectionOf(def.group))));
+    return std::nullopt;
+  }
+
+  void Row(const SettingDef &def) {
+    const SettingId id = def.id;
+    switch (id) {  // the rows with rules of their own
+      case SettingId::WebserverDirEdit:
+        return WebserverFolder();
+      case SettingId::DataFolderEdit:
+        return DataStoreFolder();
+      case SettingId::WindowWidth:
+      case SettingId::WindowHeight:
+        // Only a real size replaces the window's own.
+        if (const std::optional<int> v = Number<int>(def); v && *v > 100) s_.Set(id, *v);
+        return;
+      case SettingId::SNRMEmailBox:
+      case SettingId::CRCEmailBox:
+      case SettingId::FECEmailBox:
+      case SettingId::ESEmailBox:
+      case SettingId::FTPEmailBox:
+      case SettingId::ResyncEmailBox:
+        // The old single "Send email" switch stands for all six kinds.
+        if (legacySendEmail_) {
+          s_.Set(id, true);
+          return;
+        }
+        break;
+      case SettingId::EmailFromEdit:
+        s_.Set(id, Raw(ini_, SectionOf(def.group), def.key).value_or(s_.SMTPUsernameEdit()));
+        return;
+      case SettingId::EncryptionType:
+        // Port 465 is implicit SSL whatever the file says.
+        if (s_.SMTPPortEdit() == QLatin1String("465")) {
+          s_.SetEncryptionType(MailEncryption::ImplicitSsl);
+          return;
+        }
+        break;
+      case SettingId::DoUploadData:
+        // Two keys hold this option; the second is read last.
+        s_.Set(id, Read(def));
+        s_.Set(id, ReadBool(ini_, "DataStore", "Upload data", s_.DoUploadData()));
+        return;
+      default:
+        break;
+    }
+    s_.Set(id, Read(def));
+  }
+
+  // The value of a row by the rules of its kind; a missing key gives the default.
+  QVariant Read(const SettingDef &def) {
+    const char *section = SectionOf(def.group);
+    const std::optional<QString> raw = def.key ? Raw(ini_, section, def.key) : std::nullopt;
+    switch (def.kind) {
+      case SettingKind::Bool:
+        return ReadBool(ini_, section, def.key, def.intDefault != 0);
+      case SettingKind::Int:
+        return Number<int>(def).value_or(def.intDefault);
+      case SettingKind::Int64:
+        return Number<qint64>(def).value_or(0);
+      case SettingKind::Text:
+        return raw.value_or(Default(def).toString());
+      case SettingKind::Folder:
+        return raw && !raw->isEmpty() ? *raw : Default(def).toString();
+      case SettingKind::Password:
+        return DecipherPassword(raw.value_or(QString()), s_.PasswordKey());
+      case SettingKind::LoginPassword:
+        return s_.Encrypted() ? DecipherPassword(raw.value_or(QString()), s_.PasswordKey()) : raw.value_or(QString());
+      case SettingKind::Date: {
+        const QDateTime t = QLocale::system().toDateTime(raw.value_or(QString()), LocaleDateTimeFormat());
+        return t.isValid() ? ToDateTime(t) : 0.0;
+      }
+      case SettingKind::Period: {
+        const int ms = Number<int>(def).value_or(def.intDefault * 1000);
+        return (ms < 1000 || ms > 900000 ? 30000 : ms) / 1000;
+      }
+      case SettingKind::ChoiceKeys: {
+        // Each button with a key of its own; the last one set wins. None set: the button
+        // without a key, else the default.
+        int chosen = -1;
+        int keyless = def.intDefault;
+        for (int i = 0; i < static_cast<int>(def.options.size()); ++i) {
+          if (!def.options[i].key)
+            keyless = i;
+          else if (ReadBool(ini_, section, def.options[i].key, def.intDefault == i))
+            chosen = i;
+        }
+        return chosen >= 0 ? chosen : keyless;
+      }
+      case SettingKind::ChoiceInt: {
+        const std::optional<int> v = Number<int>(def);
+        if (!v) return def.intDefault;
+        const auto it = std::find_if(def.options.begin(), def.options.end(),
+                                     [&](const ChoiceOption &o) { return o.value == *v; });
+        return it != def.options.end() ? static_cast<int>(it - def.options.begin()) : def.min;
+      }
+      case SettingKind::ChoiceText: {
+        const QString text = raw.value_or(QString());
+        const auto it = std::find_if(def.options.begin(), def.options.end(), [&](const ChoiceOption &o) {
+          return text.compare(Q(o.text), Qt::CaseInsensitive) == 0;
+        });
+        if (it != def.options.end()) return static_cast<int>(it - def.options.begin());
+        if (!text.isEmpty())
+          log_.LogMessage(QStringLiteral("Unknown command style \"%1\" in quellar.ini; none is selected").arg(text));
+        return def.min;
+      }
+    }
+    return {};
+  }
+
+  void After(G group) {
+    if (group == G::Login) {
+      const QString router = s_.RouterBox();
+      if (!router.isEmpty() && options_.routerModels.contains(router))
+        log_.LogMessage(QStringLiteral("The configured modem/router is ") + router);
+    } else if (group == G::Graphs) {
+      // A page must span at least an hour.
+      if (s_.DaysPerPageEdit() == 0 && s_.TimeperpageEdit() < 1) s_.SetTimeperpageEdit(1);
+    }
+  }
+
+  bool MakeFolder(const QString &folder) const {
+    return QFileInfo(folder).isDir() || !options_.createFolders || QDir().mkpath(folder);
+  }
+
+  void WebserverFolder() {
+    const QString config = s_.ConfigFolder();
+    const QString stored = Raw(ini_, "webserver", "WSdir").value_or(QString());
+    QString folder;
+    if (!stored.isEmpty()) {
+      folder = WithSeparator(stored);
+      if (!MakeFolder(folder)) {
+        folder = config;
+        log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + config);
+      }
+    } else {
+      // Older files name the folder that holds "Webserver".
+      folder = WithSeparator(Raw(ini_, "webserver", "Webserverdir").value_or(config)) + QStringLiteral("Webserver/");
+      if (!MakeFolder(folder)) {
+        folder = config;
+        log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + config);
+      }
+    }
+    log_.LogMessage(QStringLiteral("Webserver folder is ") + folder);
+    s_.SetWebserverDirEdit(folder);
+  }
+
+  void DataStoreFolder() {
+    const QString stored = Raw(ini_, "DataStore", "DataStore path").value_or(QString());
+    s_.SetDataFolderEdit(!stored.isEmpty() ? stored
+                                           : WithSeparator(Raw(ini_, "DataStore", "Data path")
+                                                               .value_or(s_.ConfigFolder())) +
+                                                 QStringLiteral("DataStore"));
+  }
+
+  Settings &s_;
+  EventLog &log_;
+  const LoadOptions &options_;
+  Ini &ini_;
+  const SettingValues defaults_;
+  bool legacySendEmail_ = false;
+};
+
+// ---- writing ---------------------------------------------------------------------------
+
+using PutKey = std::function<void(const char *section, const char *key, const QString &value)>;
+
+QString Flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Every key of group as a save writes it; mask hides the passwords.
+void WriteGroup(const Settings &s, G group, bool mask, const PutKey &put) {
+  for (const SettingDef &def : AllSettingDefs()) {
+    if (def.group != group) continue;
+    const char *section = SectionOf(def.group);
+    const QVariant v = s.Get(def.id);
+    switch (def.kind) {
+      case SettingKind::Bool:
+        // Passwords are always written enciphered.
+        put(section, def.key, Flag(def.id == SettingId::Encrypted || v.toBool()));
+        if (def.id == SettingId::DoUploadData) put(section, "Upload data", Flag(v.toBool()));
+        break;
+      case SettingKind::Int:
+      case SettingKind::Int64:
+      case SettingKind::Folder:
+        put(section, def.key, v.toString());
+        break;
+      case SettingKind::Text: {
+        // One line per key: a line break would cut the value and start a stray line.
+        QString text = v.toString();
+        text.replace(u'\r', u' ').replace(u'\n', u' ');
+        put(section, def.key, text);
+        break;
+      }
+      case SettingKind::Password:
+      case SettingKind::LoginPassword:
+        put(section, def.key,
+             !mask ? EncipherPassword(v.toString(), s.PasswordKey())
+                   : (v.toString().isEmpty() ? QString() : Q(kMask)));
+        break;
+      case SettingKind::Date:
+        put(section, def.key,
+             v.toDouble() == 0.0 ? QString()
+                                 : QLocale::system().toString(ToQDateTime(v.toDouble()), LocaleDateTimeFormat()));
+        break;
+      case SettingKind::Period:
+        put(section, def.key, QString::number(v.toInt() * 1000));
+        break;
+      case SettingKind::ChoiceKeys:
+        for (int i = 0; i < static_cast<int>(def.options.size()); ++i)
+          if (def.options[i].key) put(section, def.options[i].key, Flag(v.toInt() == i));
+        break;
+      case SettingKind::ChoiceInt:
+        put(section, def.key, QString::number(def.options[v.toInt()].value));
+        break;
+      case SettingKind::ChoiceText:
+        put(section, def.key, Q(def.options[v.toInt()].text));
+        break;
+    }
+  }
+}
+
+// A section's keys and values in file order, to put back when its group fails.
+using SectionCopy = std::optional<std::vector<std::pair<std::string, std::string>>>;
+
+SectionCopy CopySection(const Ini &ini, const char *section) {
+  if (!ini.GetSection(section)) return std::nullopt;
+  Ini::TNamesDepend keys;
+  ini.GetAllKeys(section, keys);
+  keys.sort(Ini::Entry::LoadOrder());
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Ini::Entry &k : keys) out.emplace_back(k.pItem, ini.GetValue(section, k.pItem, ""));
+  return out;
+}
+
+void RestoreSection(Ini &ini, const char *section, const SectionCopy &copy) {
+  ini.Delete(section, nullptr);
+  if (!copy) return;
+  ini.SetValue(section, nullptr, nullptr);
+  for (const auto &[key, value] : *copy) ini.SetValue(section, key.c_str(), value.c_str());
+}
+
+void Put(Ini &ini, const char *section, const char *key, const QString &value) {
+  if (ini.SetValue(section, key, value.toUtf8().constData()) < 0)
+    throw std::runtime_error("settings: no memory for a value");
+}
+
+}  // namespace
+
+ConfigFolder FindConfigFolder() {
+  ConfigFolder r;
+  QString base = qEnvironmentVariable("HOME");
+  if (base.isEmpty()) {
+    // The platform folder keeps the permissions it was made with: opening it to every user
+    // would let anyone replace the settings.
+    base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (base.isEmpty() || !QDir().mkpath(base)) {
+      const QString temp = QDir::tempPath();
+      r.problems << QStringLiteral("Unable to create ") + base + QStringLiteral(". Using ") + temp +
+                        QStringLiteral(" instead");
+      base = temp;
+    }
+  }
+  r.path = WithSeparator(base) + QStringLiteral(".quellar/");
+  if (!QFileInfo(r.path).isDir()) {
+    if (!QDir().mkdir(r.path)) {
+      r.problems << QStringLiteral("Unable to create directory ") + r.path;
+    } else if (!QFile::setPermissions(r.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+      // The folder holds the password key and the settings: the owner's alone.
+      r.problems << QStringLiteral("Unable to create writeable directory ") + r.path;
+    }
+  }
+  return r;
+}
+
+void LoadSettings(Settings &settings, const QString &path, EventLog &log, const LoadOptions &options) {
+  log.LogMessage(QStringLiteral("Configuration files stored in ") + settings.ConfigFolder());
+  const Settings::LoadingScope loading(settings);
+  settings.SetPasswordKey(LoadPasswordKey(WithSeparator(QFileInfo(path).absolutePath()), log,
+                                          options.createFolders));
+
+  Ini ini(true, false, false);
+  QFile file(path);
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly)) {
+      log.LogMessage(QStringLiteral("Unable to read ") + path + QStringLiteral(". Default settings are used"));
+    } else {
+      const QByteArray data = file.readAll();
+      ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    }
+  }
+
+  Loader loader(settings, log, options, ini);
+  for (const LoadScope &scope : kLoadScopes) {
+    try {
+      for (int g = static_cast<int>(scope.first); g <= static_cast<int>(scope.last); ++g)
+        loader.Group(static_cast<G>(g));
+    } catch (const std::exception &) {
+      log.LogMessage(Q(scope.message));
+    }
+    // From here on the login passwords are held as plain text: the next save enciphers them.
+    if (scope.first == G::SpecialScript) settings.SetEncrypted(true);
+  }
+}
+
+SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, const SaveHooks &hooks) {
+  SaveResult r;
+  const QString unknownError = QStringLiteral("Unknown error when saving configuration to ") + path;
+
+  // Start from the file as it is, so sections this program does not know survive.
+  Ini ini(true, false, false);
+  ini.SetSpaces(false);
+  QFile file(path);
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly)) {
+      log.LogMessage(unknownError);  // writing now would lose what cannot be read
+      return r;
+    }
+    const QByteArray data = file.readAll();
+    ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  }
+
+  for (int g = 0; g < static_cast<int>(G::Count); ++g) {
+    const G group = static_cast<G>(g);
+    const char *section = SectionOf(group);
+    if (group == G::DataStore) ini.Delete("orvanweb", nullptr);
+    const SectionCopy before = CopySection(ini, section);
+    try {
+      if (group != G::SpecialLogin) ini.Delete(section, nullptr);  // the script half erased it
+      if (hooks.beforeGroup) hooks.beforeGroup(group);
+      WriteGroup(settings, group, false,
+                 [&](const char *sec, const char *key, const QString &value) { Put(ini, sec, key, value); });
+    } catch (const std::exception &) {
+      RestoreSection(ini, section, before);  // the group's previous keys stay in the file
+      log.LogMessage(Q(kSaveMessages[g]));
+      r.groupFailed = true;
+    }
+  }
+
+  std::string text;
+  const bool written =
+      ini.Save(text) >= 0 &&
+      (hooks.writeFile ? hooks.writeFile(path, QByteArray::fromStdString(text))
+                       : WriteFileAtomically(path, QByteArray::fromStdString(text)));
+  if (written)
+    r.written = true;
+  else
+    log.LogMessage(unknownError);
+
+  if (r.groupFailed) {
+    settings.NoteSaveFailure();
+    r.message = log.Save() ? QStringLiteral("Error while saving configuration. Event log saved as ") + log.EventMessage
+                           : QStringLiteral("Error while saving configuration. The event log could not be saved");
+    log.EventMessage = r.message;
+  }
+  return r;
+}
+
+QStringList ShowSettingsLines(const Settings &settings, const QString &path) {
+  QStringList lines{path};
+  for (int g = 0; g < static_cast<int>(G::Count); ++g)
+    WriteGroup(settings, static_cast<G>(g), true, [&](const char *section, const char *key, const QString &value) {
+      lines << QStringLiteral("[%1] %2=%3").arg(Q(section), Q(key), value);
+    });
+  return lines;
+}
+
+}  // namespace quellar
