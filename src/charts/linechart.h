@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charts/chartcolour.h"
+#include "charts/extremaindex.h"
 #include "common/datetime.h"
 
 class QPainter;
@@ -18,6 +19,9 @@ class QPainter;
 namespace quellar {
 
 class Clock;
+class ChartCanvas;
+struct TimePage;
+struct LinechartScale;
 
 // One sample on a time graph. DrawBlank: the segment ending at this point is drawn as a gap.
 struct TChartPoint {
@@ -159,18 +163,31 @@ class TLinechart : public QObject {
   void Changed();
 
  private:
-  struct Geometry;
+  // The per-column extremes of one series of values (Up and Down).
+  struct SeriesIndex {
+    ExtremaIndex up, down;
+    void Clear() { up.Clear(), down.Clear(); }
+  };
+
   bool Store(bool second, bool DrawBlank, DateTime Time, float Up, float Down);
+  void Index(bool second, uint32_t slot);
+  float PerMinute(uint32_t i, bool up) const;
   void Touch() { emit Changed(); }
   bool IsErrorChart() const;
-  DateTime PageLength() const;
+  DateTime PageLength() const { return hoursPerPage_ / 24.0; }
   template <typename T>
   void Assign(T &field, const T &value);
+  void DrawCurves(ChartCanvas &canvas, const TimePage &page, const LinechartScale &scale);
 
   const Clock &clock_;
   std::vector<TChartPoint> points_;
   std::vector<TChartPoint> secondPoints_;
   TChartPoint latest_;
+  // Drawing support: extremes of the stored values (raw and per minute), the positions of
+  // the blank-marked points, and whether the times have never gone backwards.
+  SeriesIndex raw_, perMinute_, second_;
+  std::vector<uint32_t> blanks_, secondBlanks_;
+  bool timesInOrder_ = true;
   float runningMax_ = 0.0f;
   DateTime pageStart_;
 

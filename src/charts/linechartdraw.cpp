@@ -1,0 +1,422 @@
+// Drawing of TLinechart: axes, labels, legend and the curves.
+//
+// A page can hold a fortnight of one-second samples, far more points than pixels. The curves
+// are therefore drawn from the few points of each pixel column that decide its pixels: for a
+// line the first, last, lowest and highest of every stretch between blank-marked points, for
+// bars the highest solid and the highest blank bar, for dots one point per pixel row. Lines
+// inside one column are vertical, so their union is the span between the extremes, and the
+// picture is the one that drawing every point gives (DrawEveryPoint keeps that path).
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "charts/chartcanvas.h"
+#include "charts/linechart.h"
+#include "charts/timepage.h"
+#include "common/numbers.h"
+
+namespace quellar {
+
+// The value axis of one drawing.
+struct LinechartScale {
+  bool log = false;
+  double top = 0.0;       // linear: top of the value range
+  int pxStep = 1;         // linear: pixels between two labels
+  int64_t labelStep = 1;  // linear: value between two labels
+  int decades = 1;        // logarithmic: decades above the bottom line
+  int pxPerDecade = 1;
+};
+
+namespace {
+
+constexpr int kSmallText = 0;  // offsets from the chart's font size
+constexpr int kLargeText = 1;
+
+// Rounds a value-axis number; values beyond any sensible axis are held at 1e15.
+int64_t WideRound(double v) {
+  if (std::isnan(v)) return 0;
+  return RoundHalfEven(std::clamp(v, -1e15, 1e15));
+}
+
+int DecimalDigits(int64_t n) {
+  int digits = 1;
+  for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+QString AxisTitle(TLinechartType type, bool perSample, const QString &caption) {
+  const QString per = perSample ? QStringLiteral(" per sample") : QStringLiteral(" per min");
+  switch (type) {
+    case ltMargin: return QStringLiteral("SNR Margin (dB)");
+    case ltSpeed: return QStringLiteral("Connection speed (kbps)");
+    case ltCRC: return QStringLiteral("CRC") + per;
+    case ltFEC: return QStringLiteral("FEC") + per;
+    case ltSwap: return QStringLiteral("Bitswaps per min");
+    case ltTraffic: return QStringLiteral("Traffic (kB per min)");
+    case ltPing: return QStringLiteral("Latency (ms)");
+    case ltSES: return QStringLiteral("SES") + per;
+    case ltGeneral: return caption + per;
+  }
+  return {};
+}
+
+// Maps a value to its pixel row: raised to floor, lowered to ceil, then placed on the linear
+// or logarithmic axis. Never maps a larger value lower down, which the column reduction needs.
+struct YMap {
+  int64_t bottom = 0;  // the row of the bottom line (axisY - 1)
+  bool log = false;
+  double floor = -HUGE_VAL;
+  double ceil = HUGE_VAL;
+  double origin = 0.0;  // linear: the value on the bottom line
+  double pxStep = 1.0, labelStep = 1.0;
+  double factor = 1.0;  // logarithmic: log10(value x factor) decades above the bottom line
+  double pxPerDecade = 1.0;
+
+  int64_t Y(float value) const {
+    const double v = std::min(std::max(double(value), floor), ceil);
+    if (!log) return bottom - PixelRound(pxStep * (v - origin) / labelStep);
+    return bottom - PixelRound(v > 0.0 ? std::log10(v * factor) * pxPerDecade : -HUGE_VAL);
+  }
+};
+
+struct PlotPoint {
+  int64_t x, y;
+  bool gap;  // drawn with the gap pen (a blank-marked point that is not the first on the page)
+};
+
+// One curve: x from the times of `times`, values and blank marks from `flags`.
+struct CurveSource {
+  const std::vector<TChartPoint> &times;
+  const std::vector<TChartPoint> &flags;
+  const std::vector<uint32_t> &blanks;
+  const ExtremaIndex &index;
+  std::function<float(uint32_t)> value;
+  YMap map;
+};
+
+class PointCollector {
+ public:
+  PointCollector(const CurveSource &c, const TimePage &page, uint32_t first, uint32_t end)
+      : c_(c), page_(page), first_(first), end_(end) {}
+
+  std::vector<PlotPoint> Every() const {
+    std::vector<PlotPoint> out;
+    out.reserve(end_ - first_);
+    for (uint32_t i = first_; i < end_; ++i) out.push_back(At(i));
+    return out;
+  }
+
+  // timesInOrder: x never decreases, so a column's end is found by search.
+  std::vector<PlotPoint> Reduced(TLinechart::TGraphType style, bool timesInOrder) {
+    for (uint32_t i = first_; i < end_;) {
+      const int64_t col = X(i);
+      const uint32_t j = timesInOrder ? ColumnEnd(i, col) : LinearColumnEnd(i, col);
+      if (style == TLinechart::gtLine) LineColumn(i, j);
+      if (style == TLinechart::gtBar) BarColumn(i, j);
+      if (style == TLinechart::gtDot) DotColumn(i, j, col);
+      i = j;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  int64_t X(uint32_t i) const { return page_.X(c_.times[i].Time); }
+  bool Gap(uint32_t i) const { return i != first_ && c_.flags[i].DrawBlank; }
+  PlotPoint At(uint32_t i) const { return {X(i), c_.map.Y(c_.value(i)), Gap(i)}; }
+
+  uint32_t ColumnEnd(uint32_t i, int64_t col) const {
+    // Gallop to a point beyond the column, then search between.
+    uint32_t known = i, probe = i + 1;
+    for (uint64_t step = 1; probe < end_ && X(probe) == col; step *= 2) {
+      known = probe;
+      probe = uint32_t(std::min<uint64_t>(known + step, end_));
+    }
+    uint32_t lo = known + 1, hi = probe;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      (X(mid) == col ? lo : hi) = mid + (X(mid) == col ? 1 : 0);
+    }
+    return lo;
+  }
+
+  uint32_t LinearColumnEnd(uint32_t i, int64_t col) const {
+    while (++i < end_ && X(i) == col) {}
+    return i;
+  }
+
+  // Calls f(a, b) for the stretches of [i, j) that start at i or at a blank-marked point.
+  template <typename F>
+  void Stretches(uint32_t i, uint32_t j, F f) const {
+    uint32_t a = i;
+    for (auto b = std::upper_bound(c_.blanks.begin(), c_.blanks.end(), i); b != c_.blanks.end() && *b < j; ++b) {
+      f(a, *b);
+      a = *b;
+    }
+    f(a, j);
+  }
+
+  void LineColumn(uint32_t i, uint32_t j) {
+    Stretches(i, j, [&](uint32_t a, uint32_t b) {
+      const Extrema e = c_.index.Find(a, b, c_.value);
+      uint32_t keep[4] = {a, std::min(e.lo, e.hi), std::max(e.lo, e.hi), b - 1};
+      for (int k = 0; k < 4; ++k)
+        if (k == 0 || keep[k] != keep[k - 1]) out_.push_back(At(keep[k]));
+    });
+  }
+
+  void BarColumn(uint32_t i, uint32_t j) {
+    std::optional<PlotPoint> solid, hole;
+    auto higher = [](std::optional<PlotPoint> &best, const PlotPoint &p) {
+      if (!best || p.y < best->y) best = p;
+    };
+    Stretches(i, j, [&](uint32_t a, uint32_t b) {
+      if (Gap(a)) higher(hole, At(a++));
+      if (a < b) higher(solid, At(c_.index.Find(a, b, c_.value).hi));
+    });
+    if (solid) out_.push_back(*solid);
+    if (hole) out_.push_back(*hole);
+  }
+
+  void DotColumn(uint32_t i, uint32_t j, int64_t col) {
+    rows_.clear();
+    float last = 0.0f;
+    int64_t y = 0;
+    for (uint32_t k = i; k < j; ++k) {
+      const float v = c_.value(k);
+      if (k == i || v != last) y = c_.map.Y(v), last = v;
+      const std::pair<int64_t, bool> row{y, Gap(k)};
+      if (rows_.empty() || rows_.back() != row) rows_.push_back(row);
+    }
+    std::sort(rows_.begin(), rows_.end());
+    rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
+    for (const auto &[row, gap] : rows_) out_.push_back({col, row, gap});
+  }
+
+  const CurveSource &c_;
+  const TimePage &page_;
+  const uint32_t first_, end_;
+  std::vector<PlotPoint> out_;
+  std::vector<std::pair<int64_t, bool>> rows_;
+};
+
+struct CurvePens {
+  ChartPen normal;
+  ChartPen gap;
+  bool gapVisible = true;
+  TColor fill = colours::Black;
+};
+
+void Plot(ChartCanvas &canvas, TLinechart::TGraphType style, const std::vector<PlotPoint> &points,
+          const CurvePens &pens, int64_t axisY, std::optional<int64_t> skipAlong) {
+  for (size_t k = 0; k < points.size(); ++k) {
+    const PlotPoint &p = points[k];
+    const ChartPen &pen = p.gap ? pens.gap : pens.normal;
+    if (p.gap && !pens.gapVisible) continue;
+    if (style == TLinechart::gtBar) {
+      canvas.Line(p.x, p.y, p.x, axisY, pen);
+    } else if (style == TLinechart::gtDot) {
+      canvas.Dot(p.x, p.y, pen, pens.fill);
+    } else if (k > 0) {
+      const PlotPoint &q = points[k - 1];
+      if (skipAlong && q.y == *skipAlong && p.y == *skipAlong) continue;  // no line along the floor
+      canvas.Line(q.x, q.y, p.x, p.y, pen);
+    }
+  }
+}
+
+}  // namespace
+
+void TLinechart::DrawChart(QImage &image) {
+  const int w = width_, h = height_;
+  if (w <= 0 || h <= 0) {
+    image = QImage();
+    return;
+  }
+  if (image.size() != QSize(w, h) || image.format() != QImage::Format_RGB32)
+    image = QImage(w, h, QImage::Format_RGB32);
+  if (image.isNull()) return;
+  image.setDotsPerMeterX(3780);  // 96 dpi, wherever the picture is drawn
+  image.setDotsPerMeterY(3780);
+  ChartCanvas canvas(image, fontName_);
+  const int small = fontSize_ + kSmallText, large = fontSize_ + kLargeText;
+  const bool error = IsErrorChart(), perMinute = error && !perSample_;
+  const ChartPen black{colours::Black}, dotted{colours::Black, 1, true};
+
+  // Value range and the left margin, wide enough for the largest label.
+  double maxSeen = runningMax_, top = maxYValue_;
+  if (perMinute) maxSeen *= SamplesPerMinute, top *= SamplesPerMinute;
+  const QString widest = QString::number(WideRound((maxSeen > 0.0 ? maxSeen : top) * 10.0));
+  xOffset_ = uint16_t(std::clamp(canvas.TextWidth(widest, small) + 25, 0, 65535));
+  const TimePage page = LayoutTimePage(w, h, xOffset_, yOffset_, hoursPerPage_, pageStart_);
+  const int axisY = page.axisY, x0 = xOffset_;
+
+  LinechartScale scale;
+  scale.log = logYScale_;
+  if (!logYScale_ && !autoscale_) {
+    const double range = top - minYValue_;
+    scale.labelStep = range <= 20.0 ? 1 : 2;
+    scale.pxStep = int(PixelRound((axisY - 10) * double(scale.labelStep) / range - 0.5));
+  } else if (!logYScale_) {
+    if (useClipping_) {
+      top = std::min(top, double(clipValue_));
+      if (maxSeen > 0.0 && maxSeen < top) top = maxSeen;
+    } else {
+      top = std::max(top, maxSeen);
+    }
+    top = std::max(top, 10.0);
+    const int64_t n = WideRound(top + 0.5);
+    if (n < 11) {
+      scale.pxStep = int(PixelRound((axisY - 10) / (top - minYValue_) - 0.5));
+    } else {
+      // Ten label steps of a round size fill the height.
+      int64_t unit = 10;
+      for (int64_t limit = 100; n > limit && unit < 1000000; limit *= 10) unit *= 10;
+      scale.labelStep = (n + unit - 1) / unit * unit / 10;
+      scale.pxStep = int(PixelRound((axisY - 10) / 10.0 - 0.5));
+    }
+  }
+  scale.top = top;
+  scale.pxStep = std::max(scale.pxStep, 1);  // axes of tiny bitmaps still end
+
+  DrawChartBackground(canvas, page, linechartColour_, graphColour_);
+  DrawTimeAxis(canvas, page, small);
+  DrawBottomTexts(canvas, page, versionString_, large);
+
+  auto valueLabel = [&](int y, const QString &text) {
+    canvas.Text(x0 - 5 - canvas.TextWidth(text, small), y - 5, text, small);
+  };
+  if (!logYScale_) {
+    const bool fineGrid = chartType_ == ltMargin && top - minYValue_ < 7.0;
+    int64_t v = WideRound(minYValue_);
+    for (int y = axisY - 1; y >= 0; y -= scale.pxStep, v += scale.labelStep) {
+      const int minor = y - scale.pxStep / 2;
+      canvas.Line(x0 - 2, minor, x0 + 2, minor, black);
+      if (fineGrid) canvas.Line(x0 + 2, minor, w, minor, dotted);
+      canvas.Line(x0 - 4, y, x0 + 4, y, black);
+      canvas.Line(x0 + 4, y, w, y, dotted);
+      valueLabel(y, QString::number(v));
+    }
+  } else {
+    const int64_t n = WideRound(maxSeen > 0.0 ? maxSeen + 0.5 : top + 0.5);
+    scale.decades = std::max(DecimalDigits(n) + (error ? 1 : 0) - (chartType_ == ltSpeed ? 1 : 0), 1);
+    scale.pxPerDecade = std::max((axisY - 10) / scale.decades, 1);
+    const int px3 = int(PixelRound(std::log10(3.0) * scale.pxPerDecade));
+    int64_t decade = error ? 1 : chartType_ == ltSpeed ? 100 : 10;
+    const QString bottomLabel = error ? QStringLiteral("0.1") : chartType_ == ltSpeed ? QStringLiteral("10") : QStringLiteral("1");
+    int y = axisY - 1;
+    for (int counter = scale.decades; counter >= 0; --counter, y -= scale.pxPerDecade) {
+      canvas.Line(x0 - 4, y, x0 + 4, y, black);
+      if (counter == scale.decades) {
+        valueLabel(y, bottomLabel);
+      } else {
+        canvas.Line(x0 + 4, y, w, y, dotted);
+        valueLabel(y, QString::number(decade));
+        decade *= 10;
+      }
+      canvas.Line(x0 - 4, y - px3, x0 + 4, y - px3, black);
+      canvas.Line(x0 + 4, y - px3, w, y - px3, dotted);
+      valueLabel(y - px3, error && decade < 10 ? FormatFixed(decade * 0.3, 1) : QString::number(decade * 3 / 10));
+      for (int k = 1; k <= 9; ++k) {
+        const int yk = y - int(PixelRound(std::log10(double(k)) * scale.pxPerDecade));
+        canvas.Line(x0 - 2, yk, x0 + 2, yk, black);
+      }
+    }
+  }
+
+  const QString title = AxisTitle(chartType_, perSample_, yCaption_);
+  canvas.Text(3, axisY / 2 + canvas.TextWidth(title, large) / 2, title, large, true);
+
+  DrawCurves(canvas, page, scale);
+
+  if (showLegend_) {
+    const int left = legendPosition_ == lplRight ? w - 110 : x0 + 5;
+    canvas.Rectangle(left, 5, left + 105, 43, colours::Black, colours::White);
+    canvas.Line(left + 5, 15, left + 25, 15, ChartPen{upColour_, 2});
+    canvas.Line(left + 5, 30, left + 25, 30, ChartPen{downColour_, 2});
+    canvas.Text(left + 27, 8, QStringLiteral("Upstream"), small);
+    canvas.Text(left + 27, 23, QStringLiteral("Downstream"), small);
+  }
+}
+
+void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const LinechartScale &scale) {
+  const auto n = uint32_t(points_.size());
+  if (n < 2) return;
+  // The first point not before the page start; no segment enters the page from the left.
+  auto before = [this](const TChartPoint &p) { return p.Time < pageStart_; };
+  const auto firstIt = timesInOrder_ ? std::partition_point(points_.begin(), points_.end(), before)
+                                     : std::find_if_not(points_.begin(), points_.end(), before);
+  const auto first = uint32_t(firstIt - points_.begin());
+  if (first >= n) return;
+
+  const int thickness = std::max<int>(graphThickness_, 1);
+  uint32_t end = n;
+  if (!DrawEveryPoint && timesInOrder_) {
+    // Points beyond the right edge are invisible, but the line into the first of them is not.
+    const int64_t visible = int64_t(canvas.Width()) + thickness + 4;
+    const auto beyond = std::partition_point(firstIt, points_.end(),
+                                             [&](const TChartPoint &p) { return page.X(p.Time) <= visible; });
+    end = uint32_t(std::min<ptrdiff_t>(beyond - points_.begin() + 1, n));
+  }
+
+  const int64_t axisY = page.axisY;
+  YMap mainMap, secondMap;
+  mainMap.bottom = secondMap.bottom = axisY - 1;
+  mainMap.log = secondMap.log = scale.log;
+  mainMap.floor = minYValue_;
+  if (!scale.log) {
+    mainMap.pxStep = secondMap.pxStep = scale.pxStep;
+    mainMap.labelStep = secondMap.labelStep = double(scale.labelStep);
+    mainMap.origin = minYValue_;
+    if (useClipping_) mainMap.ceil = clipValue_;
+  } else {
+    mainMap.pxPerDecade = secondMap.pxPerDecade = scale.pxPerDecade;
+    if (IsErrorChart()) mainMap.floor = std::max(mainMap.floor, 0.1), mainMap.factor = 10.0;
+    if (chartType_ == ltSpeed) mainMap.floor = std::max(mainMap.floor, 10.0), mainMap.factor = 0.1;
+    if (chartType_ == ltTraffic) mainMap.floor = std::max(mainMap.floor, 1.0);
+    secondMap.floor = 10.0, secondMap.factor = 0.1;
+  }
+
+  const bool perMinute = IsErrorChart() && !perSample_;
+  auto draw = [&](bool up, bool attainable) {
+    const TColor colour = up ? upColour_ : downColour_;
+    std::function<float(uint32_t)> value;
+    if (attainable)
+      value = [this, up](uint32_t i) { return up ? secondPoints_[i].Up : secondPoints_[i].Down; };
+    else if (perMinute)
+      value = [this, up](uint32_t i) { return PerMinute(i, up); };
+    else
+      value = [this, up](uint32_t i) { return up ? points_[i].Up : points_[i].Down; };
+    const SeriesIndex &series = attainable ? second_ : perMinute ? perMinute_ : raw_;
+    const CurveSource source{points_, attainable ? secondPoints_ : points_, attainable ? secondBlanks_ : blanks_,
+                             up ? series.up : series.down, value, attainable ? secondMap : mainMap};
+    const uint32_t last = attainable ? std::min<uint32_t>(end, uint32_t(secondPoints_.size())) : end;
+    if (first >= last) return;
+    const TGraphType style = attainable ? gtLine : graphType_;
+    PointCollector collector(source, page, first, last);
+    const std::vector<PlotPoint> points = DrawEveryPoint ? collector.Every() : collector.Reduced(style, timesInOrder_);
+
+    CurvePens pens;
+    pens.fill = colour;
+    if (!attainable) {
+      pens.normal = {colour, thickness, false};
+      pens.gap = {colour, 1, thickness < 2};
+    } else {
+      pens.normal = {colour, 1, thickness == 1};
+      pens.gap = {colour, 1, true};
+      pens.gapVisible = thickness != 1;
+    }
+    const bool floorRule = scale.log && !attainable && style == gtLine;
+    Plot(canvas, style, points, pens, axisY, floorRule ? std::optional<int64_t>(axisY - 1) : std::nullopt);
+  };
+
+  const bool speed = chartType_ == ltSpeed;
+  if (plotUpstream_) draw(true, false);
+  if (speed && showMaxUp_) draw(true, true);
+  if (plotDownstream_) draw(false, false);
+  if (speed && showMaxDown_) draw(false, true);
+}
+
+}  // namespace quellar
