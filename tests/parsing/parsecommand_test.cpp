@@ -1,0 +1,206 @@
+// `quellar parse` over the real captures: the values written down for each capture must
+// come out of the JSON.
+#include "parsing/parsecommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+#include "common/clock.h"
+#include "support/testsupport.h"
+
+namespace quellar {
+namespace {
+
+using ::testing::HasSubstr;
+
+const QString kGinp = QStringLiteral("broadcom-stats/hg612-xdslcmd-vdsl2-17a-ginp-pyhg612.txt");
+const QString kOldFw = QStringLiteral("broadcom-stats/hg612-xdslcmd-vdsl2-17a-path0-old-fw-rjpearce.txt");
+const QString kAnnexA = QStringLiteral("broadcom-stats/adsl-info-vdsl2-12a-annexA-kyleandersen.txt");
+const QString kGdmt = QStringLiteral("broadcom-stats/netgear-fw-adsl-info-show-gdmt-fast-comment-TRUNCATED.txt");
+
+// Several JSON objects printed one after the other.
+QList<QJsonObject> Objects(const QByteArray &output) {
+  QList<QJsonObject> objects;
+  qsizetype start = 0;
+  while (start < output.size()) {
+    QJsonParseError error;
+    // Each object ends with "}\n" at the start of a line.
+    const qsizetype end = output.indexOf("\n}\n", start);
+    if (end < 0) break;
+    objects << QJsonDocument::fromJson(output.mid(start, end + 3 - start), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    start = end + 3;
+  }
+  return objects;
+}
+
+QJsonValue At(const QJsonObject &o, const QString &path) {
+  QJsonValue v = o;
+  for (const QString &key : path.split(u'/')) v = v.toObject().value(key);
+  return v;
+}
+
+ParseCommandResult ParseFiles(const QStringList &args) {
+  ManualClock clock;
+  return RunParseCommand(args, clock);
+}
+
+struct Expected {
+  const QString *file;
+  const char *path;
+  QJsonValue value;
+};
+
+TEST(ParseCommandTest, CapturesGiveTheirKnownValues) {
+  const Expected table[] = {
+      {&kGinp, "SpeedDown", 69441}, {&kGinp, "SpeedUp", 20000},
+      {&kGinp, "SpeedDownText", "69441"},
+      {&kGinp, "MaxRateDown", 68180}, {&kGinp, "MaxRateUp", 26419},
+      {&kGinp, "SnrMarginDownText", "5.1"}, {&kGinp, "SnrMarginUpText", "9.8"},
+      {&kGinp, "AttenuationDown", "13.6"}, {&kGinp, "AttenuationUp", "0.0"},
+      {&kGinp, "PowerDown", "12.9"}, {&kGinp, "PowerUp", "3.4"},
+      {&kGinp, "InterleaveDepthDown", "8"}, {&kGinp, "InterleaveDepthUp", "1"},
+      {&kGinp, "counters/D1/down", 3}, {&kGinp, "counters/D1/up", 0},
+      {&kGinp, "InpDown", "52.00"}, {&kGinp, "InpUp", "0"},
+      {&kGinp, "counters/Delay/down", 0},
+      {&kGinp, "UptimeSeconds", 279967},
+      {&kGinp, "UptimeText", "3 days 5 hours 46 min 7 sec"},
+      {&kGinp, "counters/FEC/down", 1045793}, {&kGinp, "counters/FEC/up", 0},
+      {&kGinp, "counters/CRC/down", 492}, {&kGinp, "counters/CRC/up", 1238},
+      {&kGinp, "counters/ES/down", 123}, {&kGinp, "counters/ES/up", 546},
+      {&kGinp, "counters/SES/down", 1}, {&kGinp, "counters/SES/up", 0},
+      {&kGinp, "counters/UAS/down", 27}, {&kGinp, "counters/UAS/up", 27},
+      {&kGinp, "counters/LOS/down", 0}, {&kGinp, "counters/LOF/up", 0}, {&kGinp, "counters/LOM/down", 0},
+      {&kGinp, "counters/rtx_tx/down", 277891628}, {&kGinp, "counters/rtx_tx/up", 0},
+      {&kGinp, "counters/rtx_c/down", 73220}, {&kGinp, "counters/rtx_uc/down", 15319},
+      {&kGinp, "counters/LEFTRS/down", 163}, {&kGinp, "counters/minEFTR/down", 69414},
+      {&kGinp, "DslMode", "VDSL2 Profile 17a"}, {&kGinp, "ModeClass", 2},
+      {&kGinp, "Vdsl2Profile", "17a"}, {&kGinp, "TpsTc", "PTM"},
+      {&kGinp, "TrellisUp", "ON"}, {&kGinp, "TrellisDown", "ON"},
+      {&kGinp, "LineStatus", "No"}, {&kGinp, "Status", "Showtime"}, {&kGinp, "RetrainReason", "0"},
+      {&kGinp, "LinkPower", "L0"},
+      {&kGinp, "GInpDown", "Enabled"}, {&kGinp, "GInpUp", "Not enabled"},
+      {&kGinp, "RsCountDown", 1379798384.0},
+      {&kGinp, "RsCorrPercentDown", "0.0758"}, {&kGinp, "RsUncorrPercentDown", "0.0000"},
+
+      {&kOldFw, "SpeedDown", 40000}, {&kOldFw, "SpeedUp", 8308},
+      {&kOldFw, "MaxRateDown", 46488}, {&kOldFw, "MaxRateUp", 8567},
+      {&kOldFw, "SnrMarginDownText", "5.7"}, {&kOldFw, "SnrMarginUpText", "6.0"},
+      {&kOldFw, "AttenuationDown", "0.0"}, {&kOldFw, "AttenuationUp", "0.0"},
+      {&kOldFw, "PowerDown", "10.8"}, {&kOldFw, "PowerUp", "5.5"},
+      {&kOldFw, "InterleaveDepthDown", "740"}, {&kOldFw, "InterleaveDepthUp", "1"},
+      {&kOldFw, "InpDown", "3.00"}, {&kOldFw, "InpUp", "0"},
+      {&kOldFw, "counters/Delay/down", 8}, {&kOldFw, "counters/Delay/up", 0},
+      {&kOldFw, "UptimeSeconds", 534404},
+      {&kOldFw, "counters/FEC/down", 1265727805}, {&kOldFw, "counters/FEC/up", 4933},
+      {&kOldFw, "counters/CRC/down", 14779}, {&kOldFw, "counters/CRC/up", 580},
+      {&kOldFw, "counters/ES/down", 1871}, {&kOldFw, "counters/ES/up", 504},
+      {&kOldFw, "counters/SES/down", 10}, {&kOldFw, "counters/SES/up", 3},
+      {&kOldFw, "counters/UAS/down", 21}, {&kOldFw, "counters/UAS/up", 21},
+      {&kOldFw, "counters/HEC/down", 181562}, {&kOldFw, "counters/HEC/up", 0},
+      {&kOldFw, "counters/Bitswap/down", 214476}, {&kOldFw, "counters/Bitswap/up", 1810},
+      {&kOldFw, "TpsTc", "PTM"}, {&kOldFw, "GInpDown", "Not enabled"},
+
+      {&kAnnexA, "SpeedDown", 53951}, {&kAnnexA, "SpeedUp", 11321},
+      {&kAnnexA, "MaxRateDown", 800}, {&kAnnexA, "MaxRateUp", 6000},  // as printed, however odd
+      {&kAnnexA, "SnrMarginDownText", "9.9"}, {&kAnnexA, "SnrMarginUpText", "6.7"},
+      {&kAnnexA, "AttenuationDown", "8.9"}, {&kAnnexA, "AttenuationUp", "0.0"},
+      {&kAnnexA, "PowerDown", "14.2"}, {&kAnnexA, "PowerUp", "-14.5"},
+      {&kAnnexA, "InterleaveDepthDown", "1"}, {&kAnnexA, "InterleaveDepthUp", "1"},
+      {&kAnnexA, "InpDown", "0"}, {&kAnnexA, "counters/Delay/down", 0},
+      {&kAnnexA, "UptimeSeconds", 2097245},
+      {&kAnnexA, "counters/OHFErr/down", 314}, {&kAnnexA, "counters/OHFErr/up", 1},
+      {&kAnnexA, "counters/RSCorr/down", 0}, {&kAnnexA, "counters/RSCorr/up", 11921},
+      {&kAnnexA, "counters/FEC/up", 11921},  // RS corrections stand in for FEC
+      {&kAnnexA, "counters/RSUnCorr/down", 0}, {&kAnnexA, "counters/HEC/down", 30},
+      {&kAnnexA, "counters/ES/down", 227}, {&kAnnexA, "counters/ES/up", 2},
+      {&kAnnexA, "counters/SES/down", 0}, {&kAnnexA, "counters/SES/up", 1},
+      {&kAnnexA, "counters/UAS/down", 86}, {&kAnnexA, "counters/UAS/up", 86},
+      {&kAnnexA, "RetrainReason", "8000"}, {&kAnnexA, "DslMode", "VDSL2 Profile 12a"},
+      {&kAnnexA, "RsCorrPercentDown", "N/A"},  // RS count 0 downstream
+      {&kAnnexA, "RsUncorrPercentDown", "N/A"},
+
+      {&kGdmt, "SpeedDown", 8128}, {&kGdmt, "SpeedUp", 864},
+      {&kGdmt, "MaxRateDown", 11264}, {&kGdmt, "MaxRateUp", 1136},
+      {&kGdmt, "SnrMarginDownText", "22.2"}, {&kGdmt, "SnrMarginUpText", "12.0"},
+      {&kGdmt, "AttenuationDown", "0.0"}, {&kGdmt, "AttenuationUp", "1.5"},
+      {&kGdmt, "PowerDown", "7.7"}, {&kGdmt, "PowerUp", "11.9"},
+      {&kGdmt, "InterleaveDepthDown", "1"}, {&kGdmt, "InterleaveDepthUp", "1"},
+      {&kGdmt, "counters/OHFErr/down", 0}, {&kGdmt, "counters/RSCorr/down", 0},
+      {&kGdmt, "counters/ES/down", 0}, {&kGdmt, "counters/SES/up", 0},
+      {&kGdmt, "counters/UAS/down", 14}, {&kGdmt, "counters/UAS/up", 0},
+      {&kGdmt, "DslMode", "G.DMT"}, {&kGdmt, "ModeClass", 0}, {&kGdmt, "Status", "Showtime"},
+      {&kGdmt, "Vdsl2Profile", "N/A"},
+  };
+  QMap<const QString *, QJsonObject> parsed;
+  for (const QString *file : {&kGinp, &kOldFw, &kAnnexA, &kGdmt}) {
+    const ParseCommandResult r = ParseFiles({test::FixturePath(*file)});
+    ASSERT_EQ(r.ExitCode, 0) << file->toStdString() << ": " << r.Errors.toStdString();
+    const QList<QJsonObject> objects = Objects(r.Output);
+    ASSERT_EQ(objects.size(), 1);
+    parsed[file] = objects.first();
+  }
+  for (const Expected &e : table) {
+    SCOPED_TRACE(e.file->toStdString() + " " + e.path);
+    EXPECT_EQ(At(parsed[e.file], QLatin1String(e.path)), e.value);
+  }
+  EXPECT_THAT(At(parsed[&kGinp], "summary").toString().toStdString(),
+              HasSubstr("Connection speed (kbps):\t69441\t\t20000"));
+}
+
+TEST(ParseCommandTest, ConsecutiveFilesShowTheIncreases) {
+  QTemporaryDir dir;
+  QString text = test::ReadFixture(kGinp);
+  text.replace("CRC:\t\t492\t\t1238", "CRC:\t\t500\t\t1240");
+  text.replace("rtx_tx:\t\t277891628", "rtx_tx:\t\t277891700");
+  const QString later = dir.filePath("later.txt");
+  QFile f(later);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text.toLatin1());
+  f.close();
+
+  const ParseCommandResult r = ParseFiles({test::FixturePath(kGinp), later});
+  ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+  const QList<QJsonObject> samples = Objects(r.Output);
+  ASSERT_EQ(samples.size(), 2);
+  EXPECT_EQ(At(samples[0], "increases/CRC/down"), 0);  // the first sample only sets the base
+  EXPECT_EQ(At(samples[1], "increases/CRC/down"), 8);
+  EXPECT_EQ(At(samples[1], "increases/CRC/up"), 2);
+  EXPECT_EQ(At(samples[1], "increases/rtx_tx/down"), 72);
+  EXPECT_EQ(At(samples[1], "increases/FEC/down"), 0);
+  EXPECT_EQ(At(samples[1], "ResyncDetected"), false);
+}
+
+TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
+  const struct {
+    QStringList args;
+    const char *message;
+  } cases[] = {
+      {{test::FixturePath("broadcom-misc/zyxel-vmg1312-b10d-xdslctl-info-state-only-zyxelprometheus.txt")},
+       "fewer than 20"},
+      {{test::FixturePath("traffic/zyxel-vmg1312-b10d-ifconfig-zyxelprometheus.txt")}, "no connection speed"},
+      {{"/nonexistent/stats.txt"}, "/nonexistent/stats.txt"},
+      {{"--format", "thomson", test::FixturePath("thomson/tg-adsl2plus-xdsl-info-m01-tg_lib.txt")},
+       "not supported yet"},
+      {{"--format", "phx", "x"}, "not supported yet"},
+      {{"--format", "zyxel", "x"}, "unknown format"},
+      {{}, "usage:"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const ParseCommandResult r = ParseFiles(c.args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_THAT(r.Errors.toStdString(), HasSubstr(c.message));
+  }
+  // A good file beside a bad one still gives its JSON.
+  const ParseCommandResult mixed = ParseFiles({"/nonexistent", test::FixturePath(kOldFw)});
+  EXPECT_EQ(mixed.ExitCode, 2);
+  EXPECT_EQ(Objects(mixed.Output).size(), 1);
+}
+
+}  // namespace
+}  // namespace quellar
