@@ -234,11 +234,15 @@ void Dialogue::Misbehave(const std::string &output) {
     state_ = State::kHung;
     return;
   }
-  // Garbage: bytes of every kind (NULs, IAC, broken UTF-8 sequences), then the prompt.
+  // Garbage: bytes of every kind (NULs, IAC, broken UTF-8 sequences), then the prompt. The
+  // prompt characters are left out so that the garbage is taken whole, as one output.
   std::string noise(2048, '\0');
   for (size_t i = 0; i < noise.size(); i += 8) {
     const uint64_t r = model_.NextRandom();
     for (size_t k = 0; k < 8 && i + k < noise.size(); ++k) noise[i + k] = char(r >> (8 * k));
+  }
+  for (char &ch : noise) {
+    if (ch == '#' || ch == '$' || ch == '>') ch = '?';
   }
   noise.replace(100, 3, "\xc3\x28\xff");
   noise[200] = '\0';
