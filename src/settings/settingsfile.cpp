@@ -1,6 +1,9 @@
 #include "settings/settingsfile.h"
 
-#define SI_NO_CONVERSION  // UTF-8 in, UTF-8 out; keys compared without regard to ASCII case
+// UTF-8 in, UTF-8 out, keys compared without regard to ASCII case; the template code is
+// compiled here, so nothing links the packaged library or the converters it pulls in.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <QDir>
