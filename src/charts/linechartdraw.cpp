@@ -167,17 +167,24 @@ class PointCollector {
     });
   }
 
+  // A bar runs from its value to the time axis, upwards or (below the axis) downwards, so the
+  // highest and the lowest bar of each pen cover all the others.
   void BarColumn(uint32_t i, uint32_t j) {
-    std::optional<PlotPoint> solid, hole;
-    auto higher = [](std::optional<PlotPoint> &best, const PlotPoint &p) {
-      if (!best || p.y < best->y) best = p;
+    std::optional<PlotPoint> solid[2], hole[2];
+    auto note = [](std::optional<PlotPoint>(&ends)[2], const PlotPoint &p) {
+      if (!ends[0] || p.y < ends[0]->y) ends[0] = p;
+      if (!ends[1] || p.y > ends[1]->y) ends[1] = p;
     };
     Stretches(i, j, [&](uint32_t a, uint32_t b) {
-      if (Gap(a)) higher(hole, At(a++));
-      if (a < b) higher(solid, At(c_.index.Find(a, b, c_.value).hi));
+      if (Gap(a)) note(hole, At(a++));
+      if (a >= b) return;
+      const Extrema e = c_.index.Find(a, b, c_.value);
+      note(solid, At(e.hi));
+      note(solid, At(e.lo));
     });
-    if (solid) out_.push_back(*solid);
-    if (hole) out_.push_back(*hole);
+    for (const auto *ends : {solid, hole})
+      for (int k = 0; k < 2; ++k)
+        if (ends[k] && (k == 0 || ends[1]->y != ends[0]->y)) out_.push_back(*ends[k]);
   }
 
   void DotColumn(uint32_t i, uint32_t j, int64_t col) {

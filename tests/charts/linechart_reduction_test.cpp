@@ -1,0 +1,143 @@
+// The per-column reduction must give exactly the picture that drawing every point gives.
+#include <QImage>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "charts/linechart.h"
+#include "common/clock.h"
+
+namespace quellar {
+namespace {
+
+constexpr DateTime kStart = 45356.0;  // 5 Mar 2024 00:00
+constexpr double kSecond = 1.0 / kSecondsPerDay;
+
+struct Sample {
+  double seconds;  // after kStart
+  float up, down;
+  bool blank;
+};
+using Pattern = std::function<std::vector<Sample>(std::mt19937 &)>;
+
+// Noise with blanks, spikes above the clip value, zeros, repeated times and a few points
+// before and after the page.
+std::vector<Sample> Noisy(std::mt19937 &rng) {
+  std::uniform_real_distribution<float> value(0.0f, 30.0f);
+  std::uniform_int_distribution<int> pct(0, 99);
+  std::vector<Sample> s;
+  double t = -600.0;
+  for (int i = 0; i < 6000; ++i) {
+    t += pct(rng) < 5 ? 0.0 : 1.3;
+    const int kind = pct(rng);
+    const float up = kind < 8 ? 0.0f : kind < 12 ? 80.0f : value(rng);
+    s.push_back({t, up, value(rng) * 0.3f, pct(rng) < 3});
+  }
+  return s;
+}
+
+// Every point alternates between floor and ceiling.
+std::vector<Sample> Sawtooth(std::mt19937 &) {
+  std::vector<Sample> s;
+  for (int i = 0; i < 4000; ++i) s.push_back({i * 1.8, i % 2 ? 25.0f : 0.0f, i % 3 ? 0.0f : 12.0f, false});
+  return s;
+}
+
+// Only blank-marked points, so every segment is a gap.
+std::vector<Sample> AllBlank(std::mt19937 &rng) {
+  std::uniform_real_distribution<float> value(0.0f, 15.0f);
+  std::vector<Sample> s;
+  for (int i = 0; i < 1500; ++i) s.push_back({i * 4.0, value(rng), value(rng), true});
+  return s;
+}
+
+// A blank mark in the middle of each column's run, between a low and a high stretch.
+std::vector<Sample> SplitColumns(std::mt19937 &rng) {
+  std::uniform_real_distribution<float> value(0.0f, 4.0f);
+  std::vector<Sample> s;
+  for (int i = 0; i < 5000; ++i) {
+    const bool high = (i / 7) % 2;
+    s.push_back({i * 1.4, (high ? 12.0f : 2.0f) + value(rng), high ? 0.0f : 9.0f, i % 7 == 0 && i % 3 == 0});
+  }
+  return s;
+}
+
+// Times that go back (a clock change) in the middle of the data.
+std::vector<Sample> ClockBack(std::mt19937 &rng) {
+  std::vector<Sample> s = Noisy(rng);
+  for (size_t i = s.size() / 2; i < s.size(); ++i) s[i].seconds -= 2400.0;
+  return s;
+}
+
+struct ChartSetup {
+  const char *name;
+  TLinechartType type;
+  bool log;
+  bool clip;
+  bool perSample;
+};
+
+void Load(TLinechart &c, const ChartSetup &setup, const std::vector<Sample> &samples) {
+  c.SetSize(300, 220);
+  c.SetYOffset(65);
+  c.SetChartType(setup.type);
+  c.SetUpColour(RgbToColour(200, 0, 0));
+  c.SetDownColour(RgbToColour(0, 0, 200));
+  c.SetLogYScale(setup.log);
+  c.SetUseClipping(setup.clip);
+  c.SetPerSample(setup.perSample);
+  for (const Sample &s : samples) {
+    if (setup.type == ltSpeed) c.AddSecondPoint(s.blank, kStart + s.seconds * kSecond, s.up * 1.5f, s.down * 2.0f + 1.0f);
+    c.AddPoint(s.blank, kStart + s.seconds * kSecond, s.up, s.down);
+  }
+  c.SetPageStart(kStart);
+}
+
+std::string FirstDifference(const QImage &a, const QImage &b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y))
+        return "first differing pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  return "same pixels";
+}
+
+TEST(LinechartReduction, DrawsTheSamePixelsAsEveryPoint) {
+  const ChartSetup setups[] = {
+      {"margin clipped", ltMargin, false, true, false},
+      {"margin log", ltMargin, true, false, false},
+      {"crc per minute", ltCRC, false, true, false},
+      {"crc per minute log", ltCRC, true, false, false},
+      {"fec per sample", ltFEC, false, false, true},
+      {"speed with attainable", ltSpeed, false, false, false},
+      {"speed log", ltSpeed, true, false, false},
+  };
+  const std::pair<const char *, Pattern> patterns[] = {
+      {"noisy", Noisy}, {"sawtooth", Sawtooth}, {"all blank", AllBlank},
+      {"split columns", SplitColumns}, {"clock back", ClockBack},
+  };
+  const TLinechart::TGraphType styles[] = {TLinechart::gtLine, TLinechart::gtBar, TLinechart::gtDot};
+  ManualClock clock;
+  std::mt19937 rng(20240305);
+  for (const auto &[patternName, pattern] : patterns) {
+    const std::vector<Sample> samples = pattern(rng);
+    for (const ChartSetup &setup : setups) {
+      TLinechart chart(clock);
+      Load(chart, setup, samples);
+      for (const TLinechart::TGraphType style : styles) {
+        for (const uint16_t thickness : {1, 3}) {
+          chart.SetGraphType(style);
+          chart.SetGraphThickness(thickness);
+          chart.DrawEveryPoint = false;
+          const QImage reduced = chart.Render();
+          chart.DrawEveryPoint = true;
+          const QImage every = chart.Render();
+          ASSERT_EQ(reduced, every) << patternName << ", " << setup.name << ", style " << style << ", thickness "
+                                    << thickness << ": " << FirstDifference(reduced, every);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quellar
