@@ -115,10 +115,6 @@ void Dialogue::Close() {
   state_ = State::kClosed;
 }
 
-void Dialogue::Echo(std::string_view text) {
-  if (link_.echo()) echo_ += text;
-}
-
 void Dialogue::Input(std::string_view data) {
   for (const char ch : data) {
     if (state_ == State::kHung || state_ == State::kClosed) return;
@@ -126,7 +122,7 @@ void Dialogue::Input(std::string_view data) {
     after_cr_ = ch == '\r';
     if (was_cr && (ch == '\n' || ch == '\0')) continue;  // the rest of CR LF or CR NUL
     if (ch == '\r' || ch == '\n') {
-      if (state_ != State::kSwallow) Echo("\r\n");
+      if (state_ != State::kSwallow) echo_ += "\r\n";
       if (!echo_.empty() && !link_.Send(echo_)) return Close();
       echo_.clear();
       std::string line;
@@ -135,16 +131,16 @@ void Dialogue::Input(std::string_view data) {
       continue;
     }
     if (ch == '\b' || ch == 0x7f) {
-      if (!line_.empty() && state_ != State::kPassword && state_ != State::kSwallow) Echo("\b \b");
+      if (!line_.empty() && state_ != State::kPassword && state_ != State::kSwallow) echo_ += "\b \b";
       if (!line_.empty()) line_.pop_back();
       continue;
     }
     if (static_cast<unsigned char>(ch) < 0x20 || line_.size() >= kMaxLine) continue;
     line_ += ch;
     if (state_ == State::kPassword) {
-      if (thomson()) Echo("*");
+      if (thomson()) echo_ += '*';
     } else if (state_ != State::kSwallow) {
-      Echo(std::string_view(&ch, 1));
+      echo_ += ch;
     }
   }
   if (!echo_.empty() && state_ != State::kClosed && !link_.Send(echo_)) Close();

@@ -34,7 +34,6 @@ class Dialogue {
   void Enter(State state, const std::string &text);
   void Flood();
   void Close();
-  void Echo(std::string_view text);
 
   bool thomson() const { return opts_.family == Family::kThomson; }
   std::string LoginPrompt() const { return thomson() ? "Username : " : "Login: "; }

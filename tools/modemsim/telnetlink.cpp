@@ -15,8 +15,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// What we agree to: we echo and suppress go-ahead; everything else the client asks for is
-// refused by libtelnet.
+// What we offer: echo and suppressed go-ahead; everything else the client asks for is refused
+// by libtelnet. Like the telnet servers on modems, the echo comes from the terminal and does
+// not stop when a client declines it: the engine expects each command echoed.
 const telnet_telopt_t kTelopts[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
@@ -56,10 +57,6 @@ void TelnetLink::OnEvent(telnet_t *, telnet_event_t *ev, void *self) {
       break;
     case TELNET_EV_SEND:
       link->out_.append(ev->data.buffer, ev->data.size);
-      break;
-    case TELNET_EV_DO:
-    case TELNET_EV_DONT:
-      if (ev->neg.telopt == TELNET_TELOPT_ECHO) link->echo_ = ev->type == TELNET_EV_DO;
       break;
     case TELNET_EV_ERROR:  // warnings (a stray byte) are survivable; errors end the session
       link->failed_ = true;

@@ -40,9 +40,6 @@ class TelnetLink {
   bool Receive(int timeout_ms, std::string &data);
   void Close();
 
-  // The client has not refused our echo; without it, it would see no command echoed.
-  bool echo() const { return echo_; }
-
  private:
   static void OnEvent(telnet_t *telnet, telnet_event_t *event, void *self);
   bool Flush();
@@ -52,7 +49,6 @@ class TelnetLink {
   telnet_t *telnet_ = nullptr;
   std::string out_;
   std::string *in_ = nullptr;
-  bool echo_ = true;
   bool failed_ = false;
 };
 
