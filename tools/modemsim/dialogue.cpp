@@ -127,7 +127,7 @@ void Dialogue::Input(std::string_view data) {
       echo_.clear();
       std::string line;
       line.swap(line_);
-      Line(line);
+      OnLine(line);
       continue;
     }
     if (ch == '\b' || ch == 0x7f) {
@@ -147,7 +147,7 @@ void Dialogue::Input(std::string_view data) {
   echo_.clear();
 }
 
-void Dialogue::Line(const std::string &line) {
+void Dialogue::OnLine(const std::string &line) {
   switch (state_) {
     case State::kSwallow:
       return Enter(State::kUser, "\r\nLogin:");
@@ -181,7 +181,6 @@ void Dialogue::CheckLogin(const std::string &password) {
     case Login::kShell:
     case Login::kHg622:
     case Login::kSpecial:
-      state_ = State::kVendorCli;
       return Enter(State::kVendorCli, CliPrompt());
     default:
       return Enter(State::kShell, (thomson() ? kTechnicolorBanner : "") + ShellPrompt());

@@ -26,7 +26,7 @@ class Dialogue {
  private:
   enum class State { kSwallow, kUser, kPassword, kVendorCli, kSuCli, kShell, kHung, kClosed };
 
-  void Line(const std::string &line);
+  void OnLine(const std::string &line);
   void CheckLogin(const std::string &password);
   void VendorCli(const std::string &line);
   void Shell(const std::string &line);

@@ -96,6 +96,14 @@ bool Lookup(const Named (&table)[N], std::string_view name, unsigned &out) {
   return false;
 }
 
+template <typename Enum, size_t N>
+bool Choose(const Named (&table)[N], std::string_view name, Enum &out) {
+  unsigned v = 0;
+  if (!Lookup(table, name, v)) return false;
+  out = Enum(v);
+  return true;
+}
+
 bool ParseInt(const char *text, long lo, long hi, long &out) {
   char *end = nullptr;
   out = std::strtol(text, &end, 10);
@@ -144,16 +152,13 @@ int ParseOptions(int argc, char **argv, Options &opts) {
         opts.port = int(n);
         break;
       case kFamily:
-        if (!Lookup(kFamilies, optarg, v)) return Fail("family", optarg);
-        opts.family = Family(v);
+        if (!Choose(kFamilies, optarg, opts.family)) return Fail("family", optarg);
         break;
       case kProfile:
-        if (!Lookup(kProfiles, optarg, v)) return Fail("profile", optarg);
-        opts.profile = Profile(v);
+        if (!Choose(kProfiles, optarg, opts.profile)) return Fail("profile", optarg);
         break;
       case kLogin:
-        if (!Lookup(kLogins, optarg, v)) return Fail("login style", optarg);
-        opts.login = Login(v);
+        if (!Choose(kLogins, optarg, opts.login)) return Fail("login style", optarg);
         break;
       case kUser: opts.user = optarg; break;
       case kPassword: opts.password = optarg; break;

@@ -22,6 +22,8 @@ __attribute__((format(printf, 2, 3))) void Line(std::string &s, const char *fmt,
   s += "\r\n";
 }
 
+void Blank(std::string &s) { s += "\r\n"; }
+
 // The tool names a modem may answer to; the first word of a command may also carry a path.
 constexpr std::string_view kTools[] = {"adsl", "adslcfg", "adslcmd", "adslctl", "adslphxcmd", "xdslcfg",
                                        "xdslcmd", "xdslctl", "xdsl", "xdslctl0", "xdslctl1"};
@@ -165,18 +167,18 @@ std::string BroadcomStats(const Ctx &c) {
     Line(s, "RS:\t\t%lld\t\t0", ll(link_s * 622));
     Line(s, "RSCorr:\t\t%lld\t\t0", ll(link_s / 11000));
     Line(s, "RSUnCorr:\t0\t\t0");
-    Line(s, "%s", "");
+    Blank(s);
     Line(s, "\t\t\tRetransmit Counters");
     CounterLine(s, "rtx_tx:", link[kRtxTx]);
     CounterLine(s, "rtx_c:", link[kRtxC]);
     CounterLine(s, "rtx_uc:", link[kRtxUc]);
-    Line(s, "%s", "");
+    Blank(s);
     Line(s, "\t\t\tG.INP Counters");
     CounterLine(s, "LEFTRS:", link[kLeftrs]);
     Line(s, "minEFTR:\t%d\t\t0", std::max(0, c.Rate(0) - 27));
     Line(s, "errFreeBits:\t%lld\t\t%lld", ll(link[kErrFreeBits][0]), ll(link[kErrFreeBits][1]));
   }
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "\t\t\tBearer 0");
   CounterLine(s, "HEC:", link[kHec]);
   Line(s, "OCD:\t\t0\t\t0");
@@ -186,19 +188,19 @@ std::string BroadcomStats(const Ctx &c) {
   Line(s, "Drop Cells:\t0");
   Line(s, "Bit Errors:\t0\t\t0");
   if (vdsl2) {
-    Line(s, "%s", "");
+    Blank(s);
     Line(s, "\t\t\tBearer 1");
     for (const char *l : {"HEC:\t\t0\t\t0", "OCD:\t\t0\t\t0", "LCD:\t\t0\t\t0", "Total Cells:\t0\t\t0",
                           "Data Cells:\t0\t\t0", "Drop Cells:\t0", "Bit Errors:\t0\t\t0"}) {
       Line(s, "%s", l);
     }
   }
-  Line(s, "%s", "");
+  Blank(s);
   CounterLine(s, "ES:", total[kEs]);
   CounterLine(s, "SES:", total[kSes]);
   CounterLine(s, "UAS:", total[kUas]);
   Line(s, "AS:\t\t%lld", ll(link_s));
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "\t\t\tBearer 0");
   Line(s, "INP:\t\t%.2f\t\t0.00", m.inp_down);
   Line(s, "INPRein:\t%s\t\t0.00", vdsl2 ? "1.00" : "0.00");
@@ -207,17 +209,17 @@ std::string BroadcomStats(const Ctx &c) {
   Line(s, "OR:\t\t%s\t\t%s", vdsl2 ? "0.01" : "35.16", vdsl2 ? "33.91" : "16.12");
   Line(s, "AgR:\t\t%.2f\t%.2f", c.Rate(0) + (vdsl2 ? 71.46 : 35.16), c.Rate(1) + (vdsl2 ? 33.74 : 16.12));
   if (vdsl2) {
-    Line(s, "%s", "");
+    Blank(s);
     Line(s, "\t\t\tBearer 1");
     for (const char *l : {"INP:\t\t4.50\t\t0.00", "INPRein:\t4.50\t\t0.00", "delay:\t\t3\t\t0", "PER:\t\t16.06\t\t0.01",
                           "OR:\t\t79.68\t\t0.01", "AgR:\t\t79.68\t0.01"}) {
       Line(s, "%s", l);
     }
   }
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "Bitswap:\t%lld/%lld\t\t%lld/%lld", ll(link[kBitswap][0]), ll(link[kBitswap][0]), ll(link[kBitswap][1]),
        ll(link[kBitswap][1]));
-  Line(s, "%s", "");
+  Blank(s);
   TimeBlock(s, "Total time = " + BroadcomDuration(m.boot_uptime_s()), total);
   TimeBlock(s, "Latest 15 minutes time = " + BroadcomDuration(m.BlockElapsed(0)), BlockCounts(m, 0, true));
   TimeBlock(s, "Previous 15 minutes time = " + BroadcomDuration(m.BlockLength(0)), BlockCounts(m, 0, false));
@@ -238,7 +240,7 @@ std::string BroadcomState(const Ctx &c) {
 std::string ToneTable(const Ctx &c, const char *caption, const char *value_format, double (*value)(const LineModel &, int)) {
   std::string s;
   StateHeader(s, c);
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "Tone number      %s", caption);
   for (int t = 0; t < c.m.tone_count(); ++t) {
     char num[32];
@@ -284,7 +286,7 @@ std::string PbParams(const Ctx &c) {
   StateHeader(s, c);
   if (!c.m.vdsl2() || !c.up()) return s;  // an ADSL line has no band plan to show
   const LineModel &m = c.m;
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "Discovery Phase (Initial) Band Plan");
   Line(s, "US: (0,95) (880,1195) (1984,2771) ");
   Line(s, "DS: (32,859) (1216,1959) (2792,4083) ");
@@ -307,7 +309,7 @@ std::string Linediag(const Ctx &c) {
   const LineModel &m = c.m;
   std::string s;
   StateHeader(s, c);
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "\t\tDown\t\tUp");
   Line(s, "LATN:\t\t%.1f\t\t%.1f", m.attenuation[0], m.attenuation[1]);
   Line(s, "SATN:\t\t%.1f\t\t%.1f", m.attenuation[0] * 0.97, m.attenuation[1] * 0.97);
@@ -330,7 +332,7 @@ std::string Linediag(const Ctx &c) {
 std::string Vendor(const Ctx &c) {
   std::string s;
   StateHeader(s, c);
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "ChipSet Vendor Id:\t%s", c.m.vdsl2() ? "BDCM:0xa48c" : "IFTN:0xb206");
   Line(s, "ChipSet VersionNumber:\t%s", c.m.vdsl2() ? "4.15" : "1.08");
   Line(s, "ChipSet SerialNumber:\t");
@@ -409,7 +411,7 @@ std::string Ifconfig(const LineModel &m) {
     Line(s, "          collisions:0 txqueuelen:%d", ppp ? 3 : 1000);
     Line(s, "          RX bytes:%lld (%s)  TX bytes:%lld (%s)", ll(i.bytes[0]), HumanBytes(i.bytes[0]).c_str(),
          ll(i.bytes[1]), HumanBytes(i.bytes[1]).c_str());
-    Line(s, "%s", "");
+    Blank(s);
   }
   return s;
 }
@@ -441,58 +443,58 @@ std::string ThomsonStats(const Ctx &c) {
   const double on = c.up() ? 1 : 0;
   std::string s;
   Line(s, "Physical Layer Statistics:        ");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Modem state:                       %s", c.up() ? "up" : "down");
   Line(s, "  Up time (Days hh:mm:ss):           %lld days, %lld:%02lld:%02lld", ll(up_s / 86400), ll(up_s / 3600 % 24),
        ll(up_s / 60 % 60), ll(up_s % 60));
   Line(s, "  xDSL Standard:                     %s",
        m.vdsl2() ? "ITU-T G.993.2 Annex B (VDSL2)" : "ITU-T G.992.5 Annex A (ADSL2+)");
   Line(s, "  Channel Mode:                          Interleaved");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Number of reset:                   %d", m.resyncs());
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Chipset Vendor info (G.994.1):       Local    Remote");
   Line(s, "    Country code:                      B500     B500");
   Line(s, "    ID:                                BDCM     %s", m.vdsl2() ? "BDCM" : "IFTN");
   Line(s, "    Specific:                          0000     B1A6");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  System Vendor info (showtime):     Local    Remote");
   Line(s, "    Country code:                    0F00     0000");
   Line(s, "    ID:                              TMMB     ----");
   Line(s, "    Specific:                        3431     0000");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Bearers generic info               DS         US");
   Line(s, "    Payload rate [kbps]:           %-10d %d", c.Rate(0), c.Rate(1));
   Line(s, "    Attenuation [dB]:              %-10.1f %.1f", m.attenuation[0] * on, m.attenuation[1] * on);
   Line(s, "    Margins [dB]:                  %-10.1f %.1f", m.margin[0] * on, m.margin[1] * on);
   Line(s, "    Output power [dBm]:            %-10.1f %.1f", m.power[0] * on, m.power[1] * on);
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Number of bearers:                 1");
   Line(s, "    Bearer 0                         DS           US       ");
   Line(s, "      INP [DMT symbols]:           %-14.2f 0.00           ", m.vdsl2() ? 1.0 : m.inp_down);
   Line(s, "      Delay [ms]:                  %-14.2f %.2f           ", m.vdsl2() ? 10.0 : 8.0, m.vdsl2() ? 0.0 : 2.0);
   Line(s, "      Depth []:                    %-14d %d", m.vdsl2() ? 265 : m.depth[0], m.depth[1]);
   Line(s, "      R:                           16             0       ");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "G.997.1 Statistics (Current):        ");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Failures:");
   Line(s, "    Line failures                    Near end   Far end");
   Line(s, "      Loss of signal (LOS):          %-10lld %lld", ll(t[kLos][0]), ll(t[kLos][1]));
   Line(s, "      Loss of frame (LOF):           %-10lld %lld", ll(t[kLof][0]), ll(t[kLof][1]));
   Line(s, "      Loss of power (LPR):           0          0");
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "  Performance monitoring:");
   Line(s, "    Line PM:                         Near end   Far end");
   Line(s, "      Error second (ES):             %-10lld %lld", ll(t[kEs][0]), ll(t[kEs][1]));
   Line(s, "      Severely error second (SES):   %-10lld %lld", ll(t[kSes][0]), ll(t[kSes][1]));
   Line(s, "      Unavailable second (UAS):      %-10lld %lld", ll(t[kUas][0]), ll(t[kUas][1]));
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "    Channel PM:                      Near end   Far end");
   Line(s, "      Bearer 0:");
   Line(s, "        Code Violation (CV):         %-10lld %lld", ll(t[kCrc][0]), ll(t[kCrc][1]));
   Line(s, "        FEC:                         %-10lld %lld", ll(t[kFec][0]), ll(t[kFec][1]));
-  Line(s, "%s", "");
+  Blank(s);
   Line(s, "    ATM data path PM:                Near end   Far end");
   Line(s, "      Bearer 0:");
   Line(s, "        HEC violation count (HEC):   %-10lld N/A", ll(t[kHec][0]));
@@ -533,7 +535,7 @@ std::string ThomsonBits(const Ctx &c) {
     for (int t = first; t < first + 32; ++t) row += ' ' + std::to_string(c.up() ? c.m.Bits(t) : 0);
     Line(s, "%s", row.c_str());
   }
-  Line(s, "%s", "");
+  Blank(s);
   return s;
 }
 
