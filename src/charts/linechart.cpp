@@ -230,8 +230,8 @@ void TLinechart::Wheel(int notches, DateTime recordingStart, DateTime now) {
   for (; notches < 0; ++notches) {  // earlier, but not before the recording began
     if (start - step >= recordingStart)
       start -= step;
-    else
-      start = std::max(start, recordingStart);
+    else if (start > recordingStart)
+      start = recordingStart;
   }
   for (; notches > 0; --notches)  // later, unless the page already reaches now
     if (now > start + PageLength()) start += step;

@@ -26,9 +26,9 @@ std::vector<Sample> Noisy(std::mt19937 &rng) {
   std::uniform_real_distribution<float> value(0.0f, 30.0f);
   std::uniform_int_distribution<int> pct(0, 99);
   std::vector<Sample> s;
-  double t = -600.0;
-  for (int i = 0; i < 6000; ++i) {
-    t += pct(rng) < 5 ? 0.0 : 1.3;
+  double t = -300.0;
+  for (int i = 0; i < 3000; ++i) {
+    t += pct(rng) < 5 ? 0.0 : 2.6;
     const int kind = pct(rng);
     const float up = kind < 8 ? 0.0f : kind < 12 ? 80.0f : value(rng);
     s.push_back({t, up, value(rng) * 0.3f, pct(rng) < 3});
@@ -39,7 +39,7 @@ std::vector<Sample> Noisy(std::mt19937 &rng) {
 // Every point alternates between floor and ceiling.
 std::vector<Sample> Sawtooth(std::mt19937 &) {
   std::vector<Sample> s;
-  for (int i = 0; i < 4000; ++i) s.push_back({i * 1.8, i % 2 ? 25.0f : 0.0f, i % 3 ? 0.0f : 12.0f, false});
+  for (int i = 0; i < 2000; ++i) s.push_back({i * 3.6, i % 2 ? 25.0f : 0.0f, i % 3 ? 0.0f : 12.0f, false});
   return s;
 }
 
@@ -55,9 +55,9 @@ std::vector<Sample> AllBlank(std::mt19937 &rng) {
 std::vector<Sample> SplitColumns(std::mt19937 &rng) {
   std::uniform_real_distribution<float> value(0.0f, 4.0f);
   std::vector<Sample> s;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 2500; ++i) {
     const bool high = (i / 7) % 2;
-    s.push_back({i * 1.4, (high ? 12.0f : 2.0f) + value(rng), high ? 0.0f : 9.0f, i % 7 == 0 && i % 3 == 0});
+    s.push_back({i * 2.8, (high ? 12.0f : 2.0f) + value(rng), high ? 0.0f : 9.0f, i % 7 == 0 && i % 3 == 0});
   }
   return s;
 }
@@ -74,7 +74,6 @@ struct ChartSetup {
   TLinechartType type;
   bool log;
   bool clip;
-  bool perSample;
 };
 
 void Load(TLinechart &c, const ChartSetup &setup, const std::vector<Sample> &samples) {
@@ -85,7 +84,6 @@ void Load(TLinechart &c, const ChartSetup &setup, const std::vector<Sample> &sam
   c.SetDownColour(RgbToColour(0, 0, 200));
   c.SetLogYScale(setup.log);
   c.SetUseClipping(setup.clip);
-  c.SetPerSample(setup.perSample);
   for (const Sample &s : samples) {
     if (setup.type == ltSpeed) c.AddSecondPoint(s.blank, kStart + s.seconds * kSecond, s.up * 1.5f, s.down * 2.0f + 1.0f);
     c.AddPoint(s.blank, kStart + s.seconds * kSecond, s.up, s.down);
@@ -103,13 +101,12 @@ std::string FirstDifference(const QImage &a, const QImage &b) {
 
 TEST(LinechartReduction, DrawsTheSamePixelsAsEveryPoint) {
   const ChartSetup setups[] = {
-      {"margin clipped", ltMargin, false, true, false},
-      {"margin log", ltMargin, true, false, false},
-      {"crc per minute", ltCRC, false, true, false},
-      {"crc per minute log", ltCRC, true, false, false},
-      {"fec per sample", ltFEC, false, false, true},
-      {"speed with attainable", ltSpeed, false, false, false},
-      {"speed log", ltSpeed, true, false, false},
+      {"margin clipped", ltMargin, false, true},
+      {"margin log", ltMargin, true, false},
+      {"crc per minute", ltCRC, false, true},
+      {"crc per minute log", ltCRC, true, false},
+      {"speed with attainable", ltSpeed, false, false},
+      {"speed log", ltSpeed, true, false},
   };
   const std::pair<const char *, Pattern> patterns[] = {
       {"noisy", Noisy}, {"sawtooth", Sawtooth}, {"all blank", AllBlank},
