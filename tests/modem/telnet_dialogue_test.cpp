@@ -303,13 +303,18 @@ TEST_F(DialogueTest, SpecialScriptCommandThatCannotBeSent) {
   EXPECT_EQ(state.ErrorText, "Error during response number 3");
 }
 
-TEST_F(DialogueTest, ShortStatisticsRunIntoTheSampleDeadline) {
-  fake.outputs["xdslcmd info --stats"] = "xdslcmd: ADSL driver and PHY status\r\nStatus: Showtime";
-  state.StatsOutput = QStringLiteral("earlier");
-  EXPECT_EQ(Run(), ev::NoStatsReceived);
-  EXPECT_EQ(messages, QStringList{"Timeout while retrieving stats"});
-  EXPECT_EQ(state.StatsOutput, "earlier");
-  EXPECT_EQ(elapsed, kShellLoginPauses + 50 + 15000 + kDisconnect);
+TEST_F(DialogueTest, IncompleteStatisticsRunIntoTheSampleDeadline) {
+  const QByteArray lines = QByteArray("Status: Showtime\r\n").repeated(40);
+  for (const QByteArray &stats : {QByteArray("xdslcmd: ADSL driver and PHY status\r\nStatus: Showtime"),
+                                  "Rate # Kbps\r\n" + lines}) {  // a "#" before position 401
+    SCOPED_TRACE(stats.left(20).toStdString());
+    fake.outputs["xdslcmd info --stats"] = stats;
+    state.StatsOutput = QStringLiteral("earlier");
+    EXPECT_EQ(Run(), ev::NoStatsReceived);
+    EXPECT_EQ(messages, QStringList{"Timeout while retrieving stats"});
+    EXPECT_EQ(state.StatsOutput, "earlier");
+    EXPECT_EQ(elapsed, kShellLoginPauses + 50 + 15000 + kDisconnect);
+  }
 }
 
 TEST_F(DialogueTest, OneDeadlineCoversAllCommandsOfASample) {
