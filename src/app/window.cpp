@@ -1,29 +1,66 @@
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/commands.h"
+#include "app/window/mainwindow.h"
+#include "common/singleinstance.h"
+#include "modem/modellists.h"
+#include "recording/engine.h"
+#include "settings/settings.h"
 
 namespace quellar::app {
 
-int RunWindow(int argc, char **argv) {
+namespace {
+
+bool Offscreen() {
   const char *platform = std::getenv("QT_QPA_PLATFORM");
-  const bool offscreen = platform && std::string_view(platform) == "offscreen";
+  return platform && std::string_view(platform) == "offscreen";
+}
+
+}  // namespace
+
+int RunWindow(int argc, char **argv) {
+  const bool offscreen = Offscreen();
   if (!offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::printf("Quellar: no display found; run `quellar --headless` to record without a window.\n");
     return 0;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellar"));
-  QMainWindow window;
-  window.setObjectName(QStringLiteral("MainForm"));
-  window.setWindowTitle(QStringLiteral("Quellar"));
-  window.setCentralWidget(new QLabel(QStringLiteral("Quellar")));
-  window.resize(900, 600);
-  window.show();
+  // The window may hide in the tray; the program ends only through its shutdown.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  EngineOptions options;
+  options.DataDir = QStringLiteral(QUELLAR_DATA_DIR);
+  Engine engine(options);
+
+  SingleInstance instance(SingleInstance::LockPath(engine.ResolvedConfigDir()));
+  if (!instance.Acquire()) {
+    if (!instance.Error().isEmpty()) {
+      // Without a lock file the rule cannot be kept; running is better than refusing.
+      std::fprintf(stderr, "Quellar: %s\n", qPrintable(instance.Error()));
+    } else {
+      if (offscreen)
+        std::fprintf(stderr, "%s\n", kAlreadyRunningText);
+      else
+        QMessageBox::information(nullptr, QString::fromUtf8(kAlreadyRunningCaption),
+                                 QString::fromUtf8(kAlreadyRunningText));
+      return 0;
+    }
+  }
+
+  engine.Load();
+  Settings settings(engine.ResolvedConfigDir());
+  const ModelLists lists = LoadModelLists(engine.DataDir(), engine.Log());
+
+  MainWindow window(engine, &settings, &lists);
+  QObject::connect(&window, &MainWindow::ShutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  window.ShowHomePage();
+  const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
+  window.Start(PlanStartup(QApplication::arguments().mid(1), startup));
   return app.exec();
 }
 

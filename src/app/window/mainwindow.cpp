@@ -1,0 +1,392 @@
+#include "app/window/mainwindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/window/displaybinding.h"
+#include "app/window/loginpages.h"
+#include "app/window/optionbinder.h"
+#include "app/window/trayicon.h"
+#include "charts/linecharts.h"
+#include "recording/engine.h"
+#include "records/snapshotpath.h"
+#include "settings/settings.h"
+#include "ui_mainwindow.h"
+#include "ui_normalloginpage.h"
+#include "ui_specialloginpage.h"
+
+namespace quellar::app {
+
+namespace {
+
+// ---- The pages -------------------------------------------------------------------------
+
+// An option page: its form (a .ui of its own) goes into the tab of that name.
+template <class Form>
+QWidget *BuildForm(QWidget *tab) {
+  auto *page = new QWidget(tab);
+  Form form;
+  form.setupUi(page);
+  return page;
+}
+struct OptionPage {
+  const char *tab;
+  QWidget *(*build)(QWidget *tab);
+};
+constexpr OptionPage kOptionPages[] = {
+    {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
+    {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
+};
+
+// A graph page: the stand-in of the .ui is replaced by the view of the engine's chart.
+struct GraphPage {
+  const char *chart;
+  TLinechart LineCharts::*member;
+  const char *snapButton;
+};
+constexpr GraphPage kGraphPages[] = {
+    {"Marginchart", &LineCharts::Marginchart, "MSnapButton"},
+    {"Speedchart1", &LineCharts::Speedchart1, "SSnapButton"},
+    {"CRCchart", &LineCharts::CRCchart, "CSnapButton"},
+    {"FECchart", &LineCharts::FECchart, "FSnapButton"},
+    {"SESchart", &LineCharts::SESchart, "SESSnapButton"},
+};
+
+// The view that shows a chart on its page; null keeps the page's stand-in.
+QWidget *MakeChartView(TLinechart &, QWidget *) { return nullptr; }
+
+// A text page: its view, its copy button, and the text page its save button writes.
+struct TextView {
+  const char *view;
+  const char *clipButton;
+  const char *saveButton;  // null: the view saves by rules of its own
+  TextPage page;
+};
+const TextView kTextViews[] = {
+    {"StatsText", "ClipButton2", "SaveStatsButton", {"Stats", "Stats", "Stats-"}},
+    {"StatsList", "ClipButton3", "SaveTDStats", {"ConnectionStats", "StatsText", "ConnectionStats-"}},
+    {"Eventlist", "ClipButton11", nullptr, {}},
+};
+
+constexpr char kCopyFailed[] = "Copy to clipboard failed";
+constexpr char kTextPagesNotSaved[] = "Not all text pages were saved";
+
+void SetIcon(QWidget *root, const char *button, QStyle::StandardPixmap pixmap) {
+  if (auto *b = root->findChild<QToolButton *>(QLatin1String(button)))
+    b->setIcon(root->style()->standardIcon(pixmap));
+}
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------------
+
+MainWindow::MainWindow(Engine &engine, Settings *settings, const ModelLists *lists, QWidget *parent)
+    : QMainWindow(parent), engine_(engine), settings_(settings), ui_(std::make_unique<Ui::MainForm>()) {
+  ui_->setupUi(this);
+  setWindowTitle(QStringLiteral("Quellar v" QUELLAR_VERSION));
+  Dialogs.Confirm = [this](const QString &title, const QString &text) {
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  Dialogs.Inform = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
+
+  BuildPages();
+  login_ = new LoginPages(ui_->LoginTab->findChild<QWidget *>(QStringLiteral("NormalLoginPage")),
+                          ui_->SpecialTab->findChild<QWidget *>(QStringLiteral("SpecialLoginPage")), engine_.Log(),
+                          lists, settings_, this);
+  if (settings_) {
+    binder_ = new OptionBinder(*settings_, this);
+    binder_->Bind(ui_->ConfigurationTab);
+    connect(settings_, &Settings::Changed, this, &MainWindow::SyncOptions);
+    SyncOptions(SettingId::Count);
+  }
+  BindDisplayValues(this, engine_.Display());
+  BuildTray();
+  ConnectControls();
+  ApplyRecordingDisplay();
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildPages() {
+  for (const OptionPage &p : kOptionPages) {
+    auto *tab = findChild<QWidget *>(QLatin1String(p.tab));
+    tab->layout()->addWidget(p.build(tab));
+  }
+  for (const GraphPage &g : kGraphPages) {
+    auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
+    if (QWidget *view = MakeChartView(engine_.Charts().*g.member, stand->parentWidget())) {
+      view->setObjectName(stand->objectName());
+      view->setSizePolicy(stand->sizePolicy());
+      delete stand->parentWidget()->layout()->replaceWidget(stand, view);
+      delete stand;
+    }
+    auto *snap = findChild<QToolButton *>(QLatin1String(g.snapButton));
+    snap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] { emit SnapshotRequested(name); });
+  }
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  for (const TextView &t : kTextViews) {
+    auto *view = findChild<QPlainTextEdit *>(QLatin1String(t.view));
+    view->setFont(fixed);
+    connect(findChild<QAbstractButton *>(QLatin1String(t.clipButton)), &QAbstractButton::clicked, this,
+            [this, view] { CopyToClipboard(view->toPlainText()); });
+    if (t.saveButton)
+      connect(findChild<QAbstractButton *>(QLatin1String(t.saveButton)), &QAbstractButton::clicked, this,
+              [this, name = QString::fromLatin1(t.saveButton)] { SaveTextPageOf(name); });
+  }
+  ConnectEventLog(ui_->Eventlist);
+  ShowPage(QStringLiteral("SNRMTab"));
+}
+
+void MainWindow::ConnectEventLog(QPlainTextEdit *view) {
+  EventLog &log = engine_.Log();
+  view->setPlainText(log.Text());
+  connect(&log, &EventLog::LineAppended, view, &QPlainTextEdit::appendPlainText);
+  connect(&log, &EventLog::Cleared, view, &QPlainTextEdit::clear);
+  connect(ui_->SaveLogButton, &QAbstractButton::clicked, this, [&log] { log.Save(); });
+  connect(ui_->SaveClearButton, &QAbstractButton::clicked, this, [&log] { log.SaveAndClear(); });
+}
+
+void MainWindow::BuildTray() {
+  const DisplayValues &display = engine_.Display();
+  const auto iconName = [&display] {
+    return display.Has(QStringLiteral("TrayIcon")) ? display.Text(QStringLiteral("TrayIcon")) : QStringLiteral("BLUE");
+  };
+  setWindowIcon(TrayImage(iconName()));
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(TrayImage(iconName()), this);
+    tray_->setObjectName(QStringLiteral("TrayIcon1"));
+    tray_->setToolTip(display.Has(QStringLiteral("TrayHint")) ? display.Text(QStringLiteral("TrayHint"))
+                                                               : QStringLiteral("Not recording"));
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("TrayMenu"));
+    const auto item = [menu](const char *name, const QString &text) {
+      QAction *a = menu->addAction(text);
+      a->setObjectName(QLatin1String(name));
+      return a;
+    };
+    connect(item("MinimiseItem", QStringLiteral("&Minimise")), &QAction::triggered, this,
+            &MainWindow::MinimiseItemClick);
+    connect(item("RestoreItem", QStringLiteral("&Restore")), &QAction::triggered, this,
+            &MainWindow::TrayIcon1Click);
+    menu->addSeparator();
+    connect(item("QuitItem", QStringLiteral("&Quit")), &QAction::triggered, this, [this] { ExitbuttonClick(true); });
+    tray_->setContextMenu(menu);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) TrayIcon1Click();
+    });
+    tray_->show();
+  }
+  connect(&engine_.Display(), &DisplayValues::Changed, this, [this](const QString &name, const QString &text) {
+    if (name == u"TrayIcon") {
+      setWindowIcon(TrayImage(text));
+      if (tray_) tray_->setIcon(TrayImage(text));
+    } else if (name == u"TrayHint" && tray_) {
+      tray_->setToolTip(text);
+    }
+  });
+}
+
+void MainWindow::ConnectControls() {
+  connect(ui_->StartButton, &QAbstractButton::clicked, this, &MainWindow::StartButtonClick);
+  connect(ui_->Pausebutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(true); });
+  connect(ui_->Stopbutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(false); });
+  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::HelpRequested);
+  connect(ui_->SnapallButton, &QAbstractButton::clicked, this, &MainWindow::SnapallRequested);
+  connect(ui_->RestoreButton, &QAbstractButton::clicked, this, &MainWindow::RestoreButtonClick);
+  connect(ui_->ExitButton, &QAbstractButton::clicked, this, [this] { ExitbuttonClick(false); });
+  SetIcon(this, "StartButton", QStyle::SP_MediaPlay);
+  SetIcon(this, "Pausebutton", QStyle::SP_MediaPause);
+  SetIcon(this, "Stopbutton", QStyle::SP_MediaStop);
+  SetIcon(this, "Helpbutton", QStyle::SP_DialogHelpButton);
+  SetIcon(this, "SnapallButton", QStyle::SP_DialogSaveButton);
+  SetIcon(this, "RestoreButton", QStyle::SP_TitleBarNormalButton);
+  SetIcon(this, "ExitButton", QStyle::SP_DialogCloseButton);
+
+  connect(&engine_.Cycle(), &SampleCycle::DisplayChanged, this, &MainWindow::ApplyRecordingDisplay);
+  connect(&engine_, &Engine::UserMessage, this,
+          [this](const QString &text) { Dialogs.Inform(QStringLiteral("Quellar"), text); });
+  // A close asked for during a sample goes on once the sample has ended.
+  connect(&engine_, &Engine::CloseRequested, this, &QWidget::close);
+}
+
+void MainWindow::ApplyRecordingDisplay() {
+  const RecordingDisplay &d = engine_.Cycle().Display();
+  ui_->StartButton->setEnabled(d.StartEnabled);
+  ui_->Pausebutton->setEnabled(d.PauseEnabled);
+  ui_->Stopbutton->setEnabled(d.StopEnabled);
+  login_->SetLocked(d.LoginPagesLocked);
+}
+
+void MainWindow::SyncOptions(SettingId id) {
+  const Settings &s = *settings_;
+  // "Start program minimised" and "Start program maximised" exclude each other.
+  if (id == SettingId::StartminimisedBox && s.StartminimisedBox()) settings_->SetStartMaximisedBox(false);
+  if (id == SettingId::StartMaximisedBox && s.StartMaximisedBox()) settings_->SetStartminimisedBox(false);
+  Options.ConfirmCloseBox = s.ConfirmCloseBox();
+  Options.MinimiseoncloseBox = s.MinimiseoncloseBox();
+  Options.MinimisetotrayBox = s.MinimisetotrayBox();
+  Options.ShowHintsBox = s.ShowHintsBox();
+  Options.RestoreBounds = RestoreBounds(s.WindowLeft(), s.WindowTop(), s.WindowWidth(), s.WindowHeight());
+}
+
+// ---- Pages -----------------------------------------------------------------------------
+
+void MainWindow::ShowPage(const QString &name) {
+  auto *page = findChild<QWidget *>(name);
+  // A tab's page sits in the tab widget's stack: page -> stack -> tab widget.
+  for (QWidget *w = page; w && w->parentWidget(); w = w->parentWidget())
+    if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+      tabs->setCurrentWidget(w);
+}
+
+void MainWindow::ShowHomePage() {
+  const ModemProfile p = login_->Profile();
+  const QString address = p.SpecialLogin ? p.SIPEdit : p.IPedit;
+  if (!address.isEmpty())
+    ShowPage(QStringLiteral("SNRMTab"));
+  else
+    ShowPage(p.SpecialLogin ? QStringLiteral("SpecialTab") : QStringLiteral("LoginTab"));
+}
+
+void MainWindow::CopyToClipboard(const QString &text) {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  if (clipboard) clipboard->setText(text);
+  if (!clipboard || clipboard->text() != text) engine_.Log().LogMessage(QString::fromLatin1(kCopyFailed));
+}
+
+void MainWindow::SaveTextPageOf(const QString &button) {
+  for (const TextView &t : kTextViews) {
+    if (!t.saveButton || button != QLatin1String(t.saveButton)) continue;
+    EventLog &log = engine_.Log();
+    const QStringList lines = findChild<QPlainTextEdit *>(QLatin1String(t.view))->toPlainText().split(u'\n');
+    if (SaveTextPage(log.Options(), log, engine_.ClockSource().Now(), t.page, lines) == PageSave::WriteFailed)
+      log.LogMessage(QString::fromLatin1(kTextPagesNotSaved));
+  }
+}
+
+// ---- Start-up, tray and window actions -------------------------------------------------
+
+void MainWindow::Start(const StartupPlan &plan) {
+  plan_ = plan;
+  setGeometry(Options.RestoreBounds);
+  switch (plan.State) {
+    case StartState::Minimised: showMinimized(); break;
+    case StartState::Maximised: showMaximized(); break;
+    case StartState::Normal: show(); break;
+  }
+  QTimer::singleShot(1000, this, &MainWindow::Timer4Timer);
+  QTimer::singleShot(3000, this, &MainWindow::Timer5Timer);
+}
+
+void MainWindow::Timer4Timer() {
+  if (isMinimized() && Options.MinimisetotrayBox) HideToTray();
+}
+
+void MainWindow::Timer5Timer() {
+  if (plan_.StartRecording) StartButtonClick();
+}
+
+void MainWindow::StartButtonClick() { engine_.Cycle().StartButtonClick(); }
+
+void MainWindow::StopbuttonClick(bool pause) {
+  if (pause)
+    engine_.Cycle().PauseButtonClick();
+  else
+    engine_.Cycle().StopButtonClick();
+}
+
+// Hides the window when a tray icon can bring it back; without one it stays minimised.
+void MainWindow::HideToTray() {
+  if (tray_) hide();
+}
+
+void MainWindow::MinimiseItemClick() {
+  showMinimized();
+  HideToTray();
+}
+
+void MainWindow::TrayIcon1Click() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::RestoreButtonClick() {
+  showNormal();
+  setGeometry(Options.RestoreBounds);
+}
+
+void MainWindow::ExitbuttonClick(bool fromTray) {
+  if (fromTray) {
+    quitRequested_ = true;
+    close();
+  } else if (!Options.MinimiseoncloseBox) {
+    close();
+  } else {
+    MinimiseItemClick();
+  }
+}
+
+// ---- Closing ---------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  if (shutDown_ || (FormCloseQuery() && FormClose()))
+    event->accept();
+  else
+    event->ignore();
+}
+
+bool MainWindow::FormCloseQuery() {
+  if (quitRequested_ || !Options.ConfirmCloseBox) return true;
+  if (!Dialogs.Confirm(QString::fromLatin1(kCloseTitle), QString::fromLatin1(kCloseQuestion))) return false;
+  quitRequested_ = true;
+  return true;
+}
+
+bool MainWindow::FormClose() {
+  if (Options.MinimiseoncloseBox && !quitRequested_) {
+    showMinimized();
+    return false;
+  }
+  // During a sample the cycle shows "Closing..." and asks again when the sample has ended.
+  if (!engine_.Cycle().RequestClose()) return false;
+  Shutdown();
+  return true;
+}
+
+void MainWindow::Shutdown() {
+  shutDown_ = true;
+  if (const QRect r = normalGeometry(); settings_ && r.isValid()) {
+    settings_->SetWindowLeft(r.x());
+    settings_->SetWindowTop(r.y());
+    settings_->SetWindowWidth(r.width());
+    settings_->SetWindowHeight(r.height());
+  }
+  engine_.Shutdown();
+  if (tray_) tray_->hide();
+  emit ShutDown();
+}
+
+// "Show popup hints" off: the window's tool tips are not shown.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::ToolTip && !Options.ShowHintsBox) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && w->window() == this) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace quellar::app

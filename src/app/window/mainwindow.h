@@ -1,0 +1,121 @@
+#pragma once
+// The main window: the recording controls, the graph, text and option pages, the status
+// strip and the tray icon over one Engine. It shows what the engine displays and drives the
+// sampling cycle; the recording itself lives in the engine.
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/window/startup.h"
+
+class QSystemTrayIcon;
+class QPlainTextEdit;
+
+namespace Ui {
+class MainForm;
+}
+
+namespace quellar {
+class Engine;
+class Settings;
+struct ModelLists;
+enum class SettingId : int;
+}  // namespace quellar
+
+namespace quellar::app {
+
+class LoginPages;
+class OptionBinder;
+
+// The options the window reads, named after the controls that edit them. With a settings
+// table the window keeps them in step with it.
+struct WindowOptions {
+  bool ConfirmCloseBox = true;     // "Confirm close of program"
+  bool MinimiseoncloseBox = false;  // "Exit button minimises program"
+  bool MinimisetotrayBox = false;   // "Minimise to system tray"
+  bool ShowHintsBox = true;         // "Show popup hints"
+  QRect RestoreBounds = kStartupBounds;
+};
+
+// The window's questions and messages; message boxes unless replaced (tests answer them).
+struct WindowDialogs {
+  std::function<bool(const QString &title, const QString &text)> Confirm;
+  std::function<void(const QString &title, const QString &text)> Inform;
+};
+
+inline constexpr char kCloseTitle[] = "Close program";
+inline constexpr char kCloseQuestion[] = "Do you want to close the program?";
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // settings and lists may be null (no option binding; no models to pick).
+  MainWindow(Engine &engine, Settings *settings, const ModelLists *lists, QWidget *parent = nullptr);
+  ~MainWindow() override;
+
+  WindowOptions Options;
+  WindowDialogs Dialogs;
+
+  // Shows the window as the plan says and arms the two start-up timers.
+  void Start(const StartupPlan &plan);
+  // The login page in force when its address is empty, else the SNR margin graph.
+  void ShowHomePage();
+  // Brings the page of that object name to the front, with the pages that hold it.
+  void ShowPage(const QString &name);
+  LoginPages &Login() { return *login_; }
+  QSystemTrayIcon *Tray() const { return tray_; }  // null without a system tray
+  bool QuitRequested() const { return quitRequested_; }
+
+  // The controls' actions.
+  void StartButtonClick();
+  void StopbuttonClick(bool pause);
+  void ExitbuttonClick(bool fromTray);
+  void MinimiseItemClick();
+  void TrayIcon1Click();
+  void RestoreButtonClick();
+  void Timer4Timer();  // about 1 s after start: a minimised window goes to the tray
+  void Timer5Timer();  // about 3 s after start: recording starts when asked
+  // Puts text on the clipboard; a failure is logged.
+  void CopyToClipboard(const QString &text);
+
+ signals:
+  void HelpRequested();
+  void SnapallRequested();
+  // A graph page's snapshot button (its object name).
+  void SnapshotRequested(const QString &button);
+  // The shutdown has run: the program may end.
+  void ShutDown();
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void BuildPages();
+  void BuildTray();
+  void ConnectControls();
+  void ConnectEventLog(QPlainTextEdit *view);
+  void ApplyRecordingDisplay();
+  void SyncOptions(SettingId id);
+  void SaveTextPageOf(const QString &button);
+  bool FormCloseQuery();
+  bool FormClose();
+  void Shutdown();
+  void HideToTray();
+
+  Engine &engine_;
+  Settings *settings_;
+  std::unique_ptr<Ui::MainForm> ui_;
+  LoginPages *login_ = nullptr;
+  OptionBinder *binder_ = nullptr;
+  QSystemTrayIcon *tray_ = nullptr;
+  StartupPlan plan_;
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace quellar::app
