@@ -48,11 +48,6 @@ void Visit(V &values, SettingId id, F &&f) {
   }
 }
 
-QString WithSeparator(QString folder) {
-  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
-  return folder;
-}
-
 // The value as the field of def holds it, or nothing when it does not fit.
 template <class T>
 std::optional<T> Convert(const QVariant &v, const SettingDef &def) {
@@ -77,7 +72,7 @@ std::optional<T> Convert(const QVariant &v, const SettingDef &def) {
     return ok ? std::optional<T>(d) : std::nullopt;
   } else if constexpr (std::is_same_v<T, QString>) {
     if (!v.canConvert<QString>()) return std::nullopt;
-    return def.kind == SettingKind::Folder ? WithSeparator(v.toString()) : v.toString();
+    return def.kind == SettingKind::Folder ? FolderWithSeparator(v.toString()) : v.toString();
   } else {
     static_assert(std::is_enum_v<T>);
     const int i = v.toInt(&ok);
@@ -95,6 +90,11 @@ QVariant ToVariant(const T &v) {
 }
 
 }  // namespace
+
+QString FolderWithSeparator(QString folder) {
+  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
 
 std::span<const SettingDef> AllSettingDefs() { return kDefs; }
 
@@ -128,7 +128,7 @@ std::optional<ComponentRef> FindComponent(QStringView name) {
 
 Settings::Settings(QString configFolder, QObject *parent)
     : QObject(parent),
-      configFolder_(WithSeparator(std::move(configFolder))),
+      configFolder_(FolderWithSeparator(std::move(configFolder))),
       v_(Defaults()),
       passwordKey_(QString::fromLatin1(kDefaultPasswordKey)) {}
 
@@ -138,7 +138,7 @@ SettingValues Settings::Defaults() const {
     if (def.kind != SettingKind::Folder) continue;
     Visit(d, def.id, [&](auto &field) {
       if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>)
-        field = WithSeparator(configFolder_ + QString::fromLatin1(def.extra));
+        field = FolderWithSeparator(configFolder_ + QString::fromLatin1(def.extra));
     });
   }
   return d;

@@ -80,6 +80,17 @@ struct SettingValues {
 // The value of id in values, as Settings::Get gives it.
 QVariant ValueOf(const SettingValues &values, SettingId id);
 
+// The span of a graph page in hours.
+inline int PageHours(const SettingValues &v) { return v.TimeperpageEdit + 24 * v.DaysPerPageEdit; }
+// The interval of automatic snapshots in hours: the page span while "Use same snapshot timing
+// as time per page" is on.
+inline int SnapshotIntervalHours(const SettingValues &v) {
+  return v.SameAsBox ? PageHours(v) : v.TimepersnapshotEdit;
+}
+
+// A folder with its trailing "/" (an empty text stays empty).
+QString FolderWithSeparator(QString folder);
+
 class Settings : public QObject {
   Q_OBJECT
 

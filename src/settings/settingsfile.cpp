@@ -78,11 +78,6 @@ constexpr char kMask[] = "********";
 
 QString Q(const char *s) { return QString::fromUtf8(s); }
 
-QString WithSeparator(QString folder) {
-  if (!folder.endsWith(u'/')) folder += u'/';
-  return folder;
-}
-
 // The sample period is a [graphs] key that belongs with the login.
 G LoadGroupOf(const SettingDef &def) { return def.kind == SettingKind::Period ? G::Login : def.group; }
 
@@ -266,14 +261,14 @@ class Loader {
     const QString stored = Raw(ini_, "webserver", "WSdir").value_or(QString());
     QString folder;
     if (!stored.isEmpty()) {
-      folder = WithSeparator(stored);
+      folder = FolderWithSeparator(stored);
       if (!MakeFolder(folder)) {
         folder = config;
         log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + config);
       }
     } else {
       // Older files name the folder that holds "Webserver".
-      folder = WithSeparator(Raw(ini_, "webserver", "Webserverdir").value_or(config)) + QStringLiteral("Webserver/");
+      folder = FolderWithSeparator(Legacy("webserver", "Webserverdir")) + QStringLiteral("Webserver/");
       if (!MakeFolder(folder)) {
         folder = config;
         log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + config);
@@ -286,9 +281,14 @@ class Loader {
   void DataStoreFolder() {
     const QString stored = Raw(ini_, "DataStore", "DataStore path").value_or(QString());
     s_.SetDataFolderEdit(!stored.isEmpty() ? stored
-                                           : WithSeparator(Raw(ini_, "DataStore", "Data path")
-                                                               .value_or(s_.ConfigFolder())) +
+                                           : FolderWithSeparator(Legacy("DataStore", "Data path")) +
                                                  QStringLiteral("DataStore"));
+  }
+
+  // A folder of the older files: the configuration folder when missing or empty.
+  QString Legacy(const char *section, const char *key) const {
+    const QString folder = Raw(ini_, section, key).value_or(QString());
+    return folder.isEmpty() ? s_.ConfigFolder() : folder;
   }
 
   Settings &s_;
@@ -398,7 +398,7 @@ ConfigFolder FindConfigFolder() {
       base = temp;
     }
   }
-  r.path = WithSeparator(base) + QStringLiteral(".quellar/");
+  r.path = FolderWithSeparator(base) + QStringLiteral(".quellar/");
   if (!QFileInfo(r.path).isDir()) {
     if (!QDir().mkdir(r.path)) {
       r.problems << QStringLiteral("Unable to create directory ") + r.path;
@@ -413,7 +413,7 @@ ConfigFolder FindConfigFolder() {
 void LoadSettings(Settings &settings, const QString &path, EventLog &log, const LoadOptions &options) {
   log.LogMessage(QStringLiteral("Configuration files stored in ") + settings.ConfigFolder());
   const Settings::LoadingScope loading(settings);
-  settings.SetPasswordKey(LoadPasswordKey(WithSeparator(QFileInfo(path).absolutePath()), log,
+  settings.SetPasswordKey(LoadPasswordKey(FolderWithSeparator(QFileInfo(path).absolutePath()), log,
                                           options.createFolders));
 
   Ini ini(true, false, false);
