@@ -122,11 +122,12 @@ class Loader {
  private:
   QVariant Default(const SettingDef &def) const { return ValueOf(defaults_, def.id); }
 
-  // A number, or nothing (with a message when the text is no such number).
+  // A number, or nothing: for a missing or empty value, and (with a message) for a text
+  // that is no such number.
   template <class T>
   std::optional<T> Number(const SettingDef &def) {
     const std::optional<QString> raw = Raw(ini_, SectionOf(def.group), def.key);
-    if (!raw) return std::nullopt;
+    if (!raw || raw->isEmpty()) return std::nullopt;
     bool ok = false;
     const qlonglong v = raw->toLongLong(&ok);
     if (ok && v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return static_cast<T>(v);
@@ -377,6 +378,17 @@ void RestoreSection(Ini &ini, const char *section, const SectionCopy &copy) {
   for (const auto &[key, value] : *copy) ini.SetValue(section, key.c_str(), value.c_str());
 }
 
+// Parses the file into ini; false when it exists but cannot be read (a missing file reads
+// as empty).
+bool ReadInto(Ini &ini, const QString &path) {
+  QFile file(path);
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray data = file.readAll();
+  ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  return true;
+}
+
 void Put(Ini &ini, const char *section, const char *key, const QString &value) {
   if (ini.SetValue(section, key, value.toUtf8().constData()) < 0)
     throw std::runtime_error("settings: no memory for a value");
@@ -417,15 +429,8 @@ void LoadSettings(Settings &settings, const QString &path, EventLog &log, const 
                                           options.createFolders));
 
   Ini ini(true, false, false);
-  QFile file(path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      log.LogMessage(QStringLiteral("Unable to read ") + path + QStringLiteral(". Default settings are used"));
-    } else {
-      const QByteArray data = file.readAll();
-      ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
-    }
-  }
+  if (!ReadInto(ini, path))
+    log.LogMessage(QStringLiteral("Unable to read ") + path + QStringLiteral(". Default settings are used"));
 
   Loader loader(settings, log, options, ini);
   for (const LoadScope &scope : kLoadScopes) {
@@ -447,14 +452,9 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   // Start from the file as it is, so sections this program does not know survive.
   Ini ini(true, false, false);
   ini.SetSpaces(false);
-  QFile file(path);
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) {
-      log.LogMessage(unknownError);  // writing now would lose what cannot be read
-      return r;
-    }
-    const QByteArray data = file.readAll();
-    ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  if (!ReadInto(ini, path)) {
+    log.LogMessage(unknownError);  // writing now would lose what cannot be read
+    return r;
   }
 
   for (int g = 0; g < static_cast<int>(G::Count); ++g) {
