@@ -1,0 +1,197 @@
+// The window's layout, what it shows of the engine, and its start and close rules.
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+
+#include "app/window/loginpages.h"
+#include "services/eventlog.h"
+#include "windowfixture.h"
+
+namespace quellar::test {
+namespace {
+
+TEST_F(WindowTest, LayoutHasTheNamedControlsCaptionsAndHints) {
+  EXPECT_EQ(window->objectName(), "MainForm");
+  EXPECT_EQ(window->windowTitle(), "Quellar v" QUELLAR_VERSION);
+  EXPECT_EQ(window->minimumSize(), QSize(500, 400));
+  EXPECT_EQ(window->maximumSize(), QSize(3000, 2000));
+
+  for (const char *name :
+       {"Toolbar1", "PageControl1", "Panel2", "Marginchart", "Speedchart1", "CRCchart", "FECchart", "SESchart",
+        "StatsText", "StatsList", "Eventlist", "SaveLogButton", "SaveClearButton", "ClipButton2", "ClipButton3",
+        "ClipButton11", "SaveStatsButton", "SaveTDStats", "MSnapButton",
+        // the login pages
+        "RouterBox", "IPedit", "PortEdit", "Nameedit", "Passwordedit", "RevealBox", "Secondstage", "Shellcommand",
+        "Commandbox", "CustomPrefixEdit", "ThomBox", "IsHG622Box", "Annexm", "DisableSpecial", "ResetLoginButton",
+        "SpecialLogin", "SRouterBox", "SIPEdit", "SPortEdit", "SCommandBox", "SCustomPrefixEdit", "SAnnexM",
+        "InsertDelayBox", "DelayTimeEdit", "RevealBoxS", "Prompt1", "Prompt10", "Response1", "Response10"})
+    EXPECT_NE(Find(QString::fromLatin1(name)), nullptr) << name;
+
+  const std::pair<const char *, const char *> hints[] = {
+      {"StartButton", "Start or resume recording"},
+      {"Pausebutton", "Pause recording"},
+      {"Stopbutton", "Stop recording"},
+      {"Helpbutton", "Help"},
+      {"SnapallButton", "Snapshot all\nactive graphs"},
+      {"RestoreButton", "Restore startup size"},
+      {"ExitButton", "Exit"},
+      {"Uptime", "The time since the current\nconnection was established."},
+      {"Downspeed", "Downstream connection\nspeed"},
+      {"Upspeed", "Upstream connection\nspeed"},
+      {"SysUptime", "The time since the\nmodem was last booted"},
+      {"DownSNRMargin", "Downstream SNR margin"},
+      {"UpSNRMargin", "Upstream SNR margin"},
+      {"Interleave", "Interleave status"},
+      {"ES", "Errored seconds per hour"},
+      {"MSnapButton", "Take snapshot"},
+      {"ClipButton11", "Copy to clipboard"},
+  };
+  for (auto [name, hint] : hints) EXPECT_EQ(Find(QString::fromLatin1(name))->toolTip(), hint) << name;
+
+  const std::pair<const char *, const char *> captions[] = {
+      {"Uptime", "DSL uptime:"},           {"Downspeed", "Down speed:"}, {"Upspeed", "Up speed:"},
+      {"SysUptime", "Modem uptime:"},      {"DownSNRMargin", "Down SNRM:"}, {"UpSNRMargin", "Up SNRM:"},
+      {"Interleave", "Interleave (Down/Up):"}, {"ES", "ES/hour (Down/Up):"}, {"StartDateTime", "Not recording"},
+  };
+  for (auto [name, caption] : captions) EXPECT_EQ(LabelText(QString::fromLatin1(name)), caption) << name;
+
+  // Every page under its parent, with its caption.
+  const std::tuple<const char *, const char *, const char *> pages[] = {
+      {"PageControl1", "SNRTabSheet", "SNR"},        {"SNRTabSheetPages", "SNRMTab", "SNR Margin"},
+      {"PageControl1", "SpeedTab", "Conn Speed"},    {"PageControl1", "ErrorTab", "Errors"},
+      {"ErrorTabPages", "CRCTab", "CRC Errors"},     {"ErrorTabPages", "FECTab", "FEC Errors"},
+      {"ErrorTabPages", "SEStab", "SES"},            {"PageControl1", "StatsTab", "Stats"},
+      {"PageControl1", "TelnetDataTab", "Telnet Data"}, {"TelnetDataTabPages", "TelnetTab", "Connection Stats"},
+      {"PageControl1", "EventlogTab", "Event Log"},  {"PageControl1", "ConfigurationTab", "Configuration"},
+      {"ConfigurationTabPages", "TabSheet1", "Login"}, {"TabSheet1Pages", "LoginTab", "Normal Login"},
+      {"TabSheet1Pages", "SpecialTab", "Special Login"},
+  };
+  for (auto [parent, page, caption] : pages) {
+    auto *tabs = Find<QTabWidget>(QString::fromLatin1(parent));
+    ASSERT_NE(tabs, nullptr) << parent;
+    const int index = tabs->indexOf(Find(QString::fromLatin1(page)));
+    ASSERT_GE(index, 0) << page;
+    EXPECT_EQ(tabs->tabText(index), caption) << page;
+  }
+}
+
+TEST_F(WindowTest, DisplayValuesShowInTheirControls) {
+  window->show();
+  DisplayValues &display = engine.Display();
+  display.Set(QStringLiteral("Downspeed"), QStringLiteral("Down speed: 39999 kbps"));
+  display.Set(QStringLiteral("StatsText"), QStringLiteral("line 1\nline 2"));
+  EXPECT_EQ(LabelText(QStringLiteral("Downspeed")), "Down speed: 39999 kbps");
+  EXPECT_EQ(Find<QPlainTextEdit>(QStringLiteral("StatsText"))->toPlainText(), "line 1\nline 2");
+
+  EXPECT_FALSE(Find(QStringLiteral("FailedLabel"))->isVisible());
+  display.SetVisible(QStringLiteral("FailedLabel"), true);
+  EXPECT_TRUE(Find(QStringLiteral("FailedLabel"))->isVisible());
+}
+
+TEST_F(WindowTest, EventLogViewFollowsTheLogAndCopies) {
+  EventLog &log = engine.Log();
+  log.LogMessage(QStringLiteral("first"));
+  log.LogMessage(QStringLiteral("second"));
+  auto *view = Find<QPlainTextEdit>(QStringLiteral("Eventlist"));
+  EXPECT_EQ(view->toPlainText(), log.Text());
+
+  Find<QAbstractButton>(QStringLiteral("ClipButton11"))->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), log.Text());
+
+  log.Clear();
+  EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+// A sample that is still out: Start, Pause and Stop follow the cycle, the login pages lock,
+// and a close waits for the sample, asking only once.
+TEST_F(WindowTest, RecordingStateAndCloseDuringASample) {
+  std::function<void(SessionOutcome)> finish;
+  engine.Cycle().SetSessionStarter([&](int, std::function<void(SessionOutcome)> done) { finish = std::move(done); });
+  window->show();
+
+  window->StartButtonClick();
+  ASSERT_TRUE(finish);
+  EXPECT_FALSE(Find(QStringLiteral("StartButton"))->isEnabled());
+  EXPECT_TRUE(Find(QStringLiteral("Pausebutton"))->isEnabled());
+  EXPECT_TRUE(Find(QStringLiteral("Stopbutton"))->isEnabled());
+  EXPECT_EQ(LabelText(QStringLiteral("StartDateTime")), "Recording started 05 Mar 2024 14:07:09");
+  EXPECT_TRUE(window->Login().Locked());
+  EXPECT_FALSE(Find(QStringLiteral("LoginFields"))->isEnabled());
+  EXPECT_EQ(LabelText(QStringLiteral("LockNotice")), app::kLockNoticeText);
+
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(questions, QStringList{"Close program|Do you want to close the program?"});
+  EXPECT_EQ(LabelText(QStringLiteral("Activitylight")), "Closing...");
+  EXPECT_EQ(shutdowns, 0);
+
+  finish(SessionOutcome{});
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_FALSE(window->isVisible());
+}
+
+struct CloseCase {
+  const char *what;
+  bool confirm;
+  bool minimiseOnClose;
+  bool answer;
+  bool fromTray;  // the tray's "Quit" instead of the window's close
+  bool shutDown;
+  int questions;
+};
+
+TEST_F(WindowTest, CloseFollowsConfirmationAndMinimiseOptions) {
+  const CloseCase cases[] = {
+      {"confirmed", true, false, true, false, true, 1},
+      {"refused", true, false, false, false, false, 1},
+      {"no confirmation", false, false, false, false, true, 0},
+      {"close minimises", false, true, false, false, false, 0},
+      {"tray quit while close minimises", false, true, false, true, true, 0},
+      {"tray quit asks nothing", true, false, false, true, true, 0},
+  };
+  for (const CloseCase &c : cases) {
+    window = std::make_unique<app::MainWindow>(engine, &settings, nullptr);
+    window->Options.ConfirmCloseBox = c.confirm;
+    window->Options.MinimiseoncloseBox = c.minimiseOnClose;
+    window->Dialogs.Confirm = [this](const QString &title, const QString &) {
+      questions << title;
+      return answer;
+    };
+    QObject::connect(window.get(), &app::MainWindow::ShutDown, [this] { ++shutdowns; });
+    questions.clear();
+    shutdowns = 0;
+    answer = c.answer;
+    window->show();
+
+    if (c.fromTray)
+      window->ExitbuttonClick(true);
+    else
+      window->close();
+    EXPECT_EQ(shutdowns, c.shutDown ? 1 : 0) << c.what;
+    EXPECT_EQ(questions.size(), c.questions) << c.what;
+    EXPECT_EQ(window->isMinimized(), c.minimiseOnClose && !c.fromTray) << c.what;
+  }
+}
+
+TEST_F(WindowTest, HomePageIsTheLoginPageInForceUntilItHasAnAddress) {
+  const auto current = [this](const char *tabs) {
+    return Find<QTabWidget>(QString::fromLatin1(tabs))->currentWidget()->objectName();
+  };
+  window->ShowHomePage();
+  EXPECT_EQ(current("PageControl1"), "ConfigurationTab");
+  EXPECT_EQ(current("ConfigurationTabPages"), "TabSheet1");
+  EXPECT_EQ(current("TabSheet1Pages"), "LoginTab");
+
+  settings.SetSpecialLogin(true);
+  window->ShowHomePage();
+  EXPECT_EQ(current("TabSheet1Pages"), "SpecialTab");
+
+  settings.SetSIPEdit(QStringLiteral("192.168.1.1"));
+  window->ShowHomePage();
+  EXPECT_EQ(current("PageControl1"), "SNRTabSheet");
+  EXPECT_EQ(current("SNRTabSheetPages"), "SNRMTab");
+}
+
+}  // namespace
+}  // namespace quellar::test
