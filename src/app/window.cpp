@@ -10,6 +10,7 @@
 #include "modem/modellists.h"
 #include "recording/engine.h"
 #include "settings/settings.h"
+#include "settings/settingsfile.h"
 
 namespace quellar::app {
 
@@ -53,11 +54,15 @@ int RunWindow(int argc, char **argv) {
   }
 
   engine.Load();
-  Settings settings(engine.ResolvedConfigDir());
   const ModelLists lists = LoadModelLists(engine.DataDir(), engine.Log());
+  Settings settings(engine.ResolvedConfigDir());
+  LoadSettings(settings, engine.SettingsFilePath(), engine.Log(), LoadOptions{lists.RouterBox});
 
   MainWindow window(engine, &settings, &lists);
-  QObject::connect(&window, &MainWindow::ShutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(&window, &MainWindow::ShutDown, &app, [&] {
+    SaveSettings(settings, engine.SettingsFilePath(), engine.Log());
+    QCoreApplication::quit();
+  });
   window.ShowHomePage();
   const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
   window.Start(PlanStartup(QApplication::arguments().mid(1), startup));

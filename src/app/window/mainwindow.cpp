@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/widgets/linechartwidget.h"
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
@@ -49,7 +50,7 @@ constexpr OptionPage kOptionPages[] = {
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
 };
 
-// A graph page: the stand-in of the .ui is replaced by the view of the engine's chart.
+// A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
 struct GraphPage {
   const char *chart;
   TLinechart LineCharts::*member;
@@ -63,8 +64,6 @@ constexpr GraphPage kGraphPages[] = {
     {"SESchart", &LineCharts::SESchart, "SESSnapButton"},
 };
 
-// The view that shows a chart on its page; null keeps the page's stand-in.
-QWidget *MakeChartView(TLinechart &, QWidget *) { return nullptr; }
 
 // A text page: its view, its copy button, and the text page its save button writes.
 struct TextView {
@@ -126,12 +125,11 @@ void MainWindow::BuildPages() {
   }
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
-    if (QWidget *view = MakeChartView(engine_.Charts().*g.member, stand->parentWidget())) {
-      view->setObjectName(stand->objectName());
-      view->setSizePolicy(stand->sizePolicy());
-      delete stand->parentWidget()->layout()->replaceWidget(stand, view);
-      delete stand;
-    }
+    auto *view = new LinechartWidget(engine_.Charts().*g.member, stand->parentWidget());
+    view->setObjectName(stand->objectName());
+    view->setSizePolicy(stand->sizePolicy());
+    delete stand->parentWidget()->layout()->replaceWidget(stand, view);
+    delete stand;
     auto *snap = findChild<QToolButton *>(QLatin1String(g.snapButton));
     snap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] { emit SnapshotRequested(name); });
