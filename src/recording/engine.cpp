@@ -2,21 +2,52 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "charts/linecharts.h"
+#include "modem/telnetform.h"
+#include "recording/settingsbridge.h"
+#include "settings/settingsfile.h"
 
 namespace quellar {
+
+namespace {
+QString WithSlash(const QString &dir) { return QDir::cleanPath(dir) + u'/'; }
+
+QString ResolveConfigDir(const QString &given, QStringList *problems) {
+  if (!given.isEmpty()) return WithSlash(given);
+  ConfigFolder found = FindConfigFolder();
+  *problems = std::move(found.problems);
+  return found.path;
+}
+
+// What ships beside the program: the program's folder, or the source tree's data folder
+// when running from a build folder.
+QString FindDataDir() {
+  const QString beside = QCoreApplication::applicationDirPath();
+  if (QFileInfo::exists(beside + QStringLiteral("/routers.dat"))) return WithSlash(beside);
+#ifdef QUELLAR_DATA_DIR
+  return WithSlash(QStringLiteral(QUELLAR_DATA_DIR));
+#else
+  return WithSlash(beside);
+#endif
+}
+}  // namespace
 
 Engine::Engine(EngineOptions options, QObject *parent)
     : QObject(parent),
       clock_(options.clock ? *options.clock : Clock::System()),
-      configDir_(options.ConfigDir.isEmpty() ? QDir::homePath() + QStringLiteral("/.quellar/")
-                                             : QDir::cleanPath(options.ConfigDir) + u'/'),
-      dataDir_(std::move(options.DataDir)),
+      configDir_(ResolveConfigDir(options.ConfigDir, &configProblems_)),
+      dataDir_(options.DataDir.isEmpty() ? QString() : WithSlash(options.DataDir)),
       log_(clock_),
+      settings_(configDir_),
       cycle_(log_, clock_),
+      telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)) {
+  for (const QString &problem : configProblems_) log_.LogMessage(problem);
+  log_.UseOptions(snapshotOptions_);
+
   tick_ = new QTimer(this);
   tick_->setInterval(SampleCycle::kTickMs);
   connect(tick_, &QTimer::timeout, &cycle_, &SampleCycle::Tick);
@@ -26,9 +57,83 @@ Engine::Engine(EngineOptions options, QObject *parent)
   flasher_ = new QTimer(this);
   flasher_->setInterval(1000);
   WireCycle();
+  WireSession();
+  connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
 Engine::~Engine() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
+void Engine::Load() {
+  if (dataDir_.isEmpty()) dataDir_ = FindDataDir();
+  models_ = LoadModelLists(dataDir_, log_);
+  LoadOptions load;
+  load.routerModels = models_.RouterBox;
+  LoadSettings(settings_, SettingsFilePath(), log_, load);
+  loaded_ = true;
+  ApplySettings();
+}
+
+void Engine::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  tick_->stop();
+  restart_->stop();
+  flasher_->stop();
+  if (!loaded_) return;
+  if (settings_.SaveonexitBox() || settings_.SaveFailedThisRun()) log_.Save();
+  SaveSettingsNow();
+}
+
+void Engine::SaveSettingsNow() {
+  settings_.SetLogNumber(snapshotOptions_.LogNumber);
+  SaveSettings(settings_, SettingsFilePath(), log_);
+  lastSettingsSave_ = clock_.NowDateTime();
+}
+
+void Engine::ApplySettings() {
+  const SettingValues &v = settings_.Values();
+  cycle_.Options = CycleOptionsFromSettings(v);
+  ApplySnapshotSettings(v, snapshotOptions_);
+  telnet_->IsHG622 = v.IsHG622Box;
+  store_.DSsnr = v.DSsnr;
+  store_.DShlog = v.DShlog;
+  store_.DSqln = v.DSqln;
+}
+
+void Engine::OnSettingChanged(SettingId id) {
+  if (!loaded_ || settings_.Loading()) return;
+  switch (id) {
+    case SettingId::Synchronise:
+      cycle_.SetSynchronise(settings_.Synchronise());
+      settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
+      return;
+    case SettingId::SampleRateEdit:
+      cycle_.SetSampleRate(settings_.SampleRateEdit());
+      if (cycle_.Options.SampleRateEdit != settings_.SampleRateEdit())
+        settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
+      return;
+    default:
+      ApplySettings();
+  }
+}
+
+bool Engine::ModemConfigured() const { return LoginProblem().isEmpty(); }
+
+QString Engine::LoginProblem() const {
+  const ModemProfile profile = ProfileFromSettings(settings_.Values());
+  const bool special = profile.SpecialLogin;
+  const QString &address = special ? profile.SIPEdit : profile.IPedit;
+  const int tool = special ? profile.SCommandBox : profile.Commandbox;
+  if (address.isEmpty() || tool == kToolNotConfigured)
+    return QStringLiteral("Please enter the modem/router IP address and other login details as needed");
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sampling cycle
 
 void Engine::WireCycle() {
   connect(&cycle_, &SampleCycle::TimerWanted, this, [this](bool on) { on ? tick_->start() : tick_->stop(); });
@@ -44,11 +149,24 @@ void Engine::WireCycle() {
     display_.Set(QStringLiteral("TrayIcon"), red ? QStringLiteral("RED") : QStringLiteral("GREEN"));
   });
   connect(&cycle_, &SampleCycle::DisplayChanged, this, &Engine::MirrorCycleDisplay);
-  cycle_.OnCloseRequested = [this] { emit CloseRequested(); };
-  cycle_.ShowMessage = [this](const QString &text) { emit UserMessage(text); };
   connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
     if (quitting_ && state != RecordingState::Recording) emit Finished();
   });
+  cycle_.OnCloseRequested = [this] { emit CloseRequested(); };
+  cycle_.ShowMessage = [this](const QString &text) { emit UserMessage(text); };
+  cycle_.CheckLoginDetails = [this] { return LoginProblem(); };
+  cycle_.OnStart = [this] {
+    telnet_->IsHG622 = settings_.IsHG622Box();
+    SaveSettingsNow();
+    login_ = LoadLoginDetails(ProfileFromSettings(settings_.Values()));
+  };
+  cycle_.OnResetRecording = [this] { charts_->ResetGraphs(); };
+  cycle_.OnStopped = [this](RecordingState) {
+    // QLN and HLog are fetched again after the next start.
+    telnet_->QlnCollected = telnet_->HlogCollected = false;
+  };
+  cycle_.PrepareCommands = [this] { return PrepareCommands(); };
+  cycle_.OnHousekeeping = [this] { Housekeeping(); };
   MirrorCycleDisplay();
 }
 
@@ -74,17 +192,37 @@ void Engine::MirrorCycleDisplay() {
   if (!d.TrayFlashing) display_.Set(QStringLiteral("TrayIcon"), d.TrayIconName);
 }
 
-void Engine::Load() {
-  if (dataDir_.isEmpty()) dataDir_ = QCoreApplication::applicationDirPath();
-  log_.LogMessage(QStringLiteral("Configuration files stored in ") + configDir_);
+QString Engine::PrepareCommands() {
+  const ModemProfile profile = ProfileFromSettings(settings_.Values());
+  TrafficCommandOptions traffic;  // traffic monitoring comes with the traffic accounting
+  std::optional<CommandSet> commands =
+      BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
+  if (!commands) return QStringLiteral("No custom prefix has been entered");
+  telnet_->Commands = *commands;
+  return {};
 }
 
-void Engine::Shutdown() {
-  if (shutDown_) return;
-  shutDown_ = true;
-  tick_->stop();
+void Engine::WireSession() {
+  cycle_.SetSessionStarter([this](int mode, std::function<void(SessionOutcome)> done) {
+    telnet_->Mode = static_cast<SessionMode>(mode);
+    telnet_->Login = login_;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(telnet_.get(), &TTelnetForm::SessionFinished, this,
+                          [this, connection, done = std::move(done)](int result) {
+                            disconnect(*connection);
+                            done(SessionOutcome{result, telnet_->CustomOutputPresent});
+                          });
+    if (!telnet_->StartSession()) {
+      disconnect(*connection);
+      // The previous session has not finished: this one is refused, as a second sample is.
+      done(SessionOutcome{ev::UnknownTelnetError, false});
+    }
+  });
 }
 
-bool Engine::ModemConfigured() const { return false; }
+void Engine::Housekeeping() {
+  const DateTime now = clock_.NowDateTime();
+  if (MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
+}
 
 }  // namespace quellar

@@ -10,12 +10,18 @@
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "modem/commandset.h"
+#include "modem/modellists.h"
+#include "modem/modemprofile.h"
 #include "recording/samplecycle.h"
+#include "records/snapshotpath.h"
 #include "services/eventlog.h"
+#include "settings/settings.h"
 
 namespace quellar {
 
 struct LineCharts;
+class TTelnetForm;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -39,6 +45,9 @@ class Engine : public QObject {
   void Shutdown();
 
   EventLog &Log() { return log_; }
+  Settings &Config() { return settings_; }
+  TTelnetForm &Telnet() { return *telnet_; }
+  const ModelLists &Models() const { return models_; }
   SampleCycle &Cycle() { return cycle_; }
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
@@ -50,6 +59,8 @@ class Engine : public QObject {
 
   // True when a modem address and tool are configured, so recording can start.
   bool ModemConfigured() const;
+  // Writes quellar.ini now (Start, every 10 minutes while recording, exit).
+  void SaveSettingsNow();
   // Stops recording (after the sample in progress, if any), then emits Finished.
   void StopAndQuit();
 
@@ -66,20 +77,35 @@ class Engine : public QObject {
 
  private:
   void WireCycle();
+  void WireSession();
   void MirrorCycleDisplay();
+  void ApplySettings();
+  void OnSettingChanged(SettingId id);
+  QString LoginProblem() const;
+  QString PrepareCommands();
+  void Housekeeping();
 
   const Clock &clock_;
+  QStringList configProblems_;  // found while resolving the configuration folder
   QString configDir_;
   QString dataDir_;
   EventLog log_;
+  SnapshotOptions snapshotOptions_;
+  Settings settings_;
   DisplayValues display_;
   SampleCycle cycle_;
+  std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
+  ModelLists models_;
+  LoginDetails login_;          // loaded at Start
+  PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
+  DateTime lastSettingsSave_ = 0;
   QTimer *tick_ = nullptr;
   QTimer *restart_ = nullptr;
   QTimer *flasher_ = nullptr;
   bool shutDown_ = false;
   bool quitting_ = false;
+  bool loaded_ = false;
 };
 
 }  // namespace quellar

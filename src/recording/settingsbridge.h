@@ -1,0 +1,19 @@
+#pragma once
+// The settings as each part of the engine takes them: every part reads its options as a
+// plain struct, and these functions fill those structs from the settings table's values.
+
+#include "modem/commandset.h"
+#include "modem/modemprofile.h"
+#include "recording/samplecycle.h"
+#include "records/snapshotpath.h"
+#include "settings/settings.h"
+
+namespace quellar {
+
+ModemProfile ProfileFromSettings(const SettingValues &v);
+MonitorItems MonitorItemsFromSettings(const SettingValues &v);
+SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
+// Fills the snapshot fields of options (the event log's own fields stay).
+void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
+
+}  // namespace quellar
