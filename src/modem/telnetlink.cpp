@@ -2,7 +2,6 @@
 
 #include <libtelnet.h>
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -65,6 +64,8 @@ void SocketTelnetLink::Cancel() {
 bool SocketTelnetLink::Connect(const QString &host, uint16_t port) {
   CloseSocket();
   error_.clear();
+  outgoing_.clear();
+  shutDown_ = protocolError_ = false;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -195,6 +196,7 @@ bool SocketTelnetLink::Send(QByteArrayView bytes) {
 }
 
 LinkStatus SocketTelnetLink::Receive(QByteArray &into, int64_t deadlineMs) {
+  if (!connected_) return LinkStatus::Closed;
   const qsizetype before = into.size();
   while (connected_) {
     const int ready = WaitSocket(deadlineMs, POLLIN);
