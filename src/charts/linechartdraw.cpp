@@ -23,7 +23,6 @@ namespace quellar {
 // The value axis of one drawing.
 struct LinechartScale {
   bool log = false;
-  double top = 0.0;       // linear: top of the value range
   int pxStep = 1;         // linear: pixels between two labels
   int64_t labelStep = 1;  // linear: value between two labels
   int decades = 1;        // logarithmic: decades above the bottom line
@@ -97,6 +96,58 @@ struct CurveSource {
   YMap map;
 };
 
+// The first point of every pixel column of [first, end), followed by end. Columns are runs
+// of consecutive points with the same x. While the times are in order x never decreases, so
+// each column's end is searched for, outwards from where the previous column's width puts it:
+// a few probes per column instead of a visit to every point.
+std::vector<uint32_t> ColumnStarts(const std::vector<TChartPoint> &points, const TimePage &page, uint32_t first,
+                                   uint32_t end, bool timesInOrder) {
+  auto x = [&](uint32_t i) { return page.X(points[i].Time); };
+  std::vector<uint32_t> starts;
+  uint32_t width = 1;
+  for (uint32_t i = first; i < end;) {
+    starts.push_back(i);
+    const int64_t col = x(i);
+    uint32_t lo = i + 1, hi = end;  // the column ends in [lo, hi]
+    if (!timesInOrder) {
+      while (lo < end && x(lo) == col) ++lo;
+      hi = lo;
+    } else if (const uint32_t guess = uint32_t(std::min<uint64_t>(uint64_t(i) + width, end));
+               guess < end && x(guess) == col) {
+      lo = guess + 1;
+      for (uint64_t step = 1; lo < hi; step *= 2) {
+        const auto probe = uint32_t(std::min<uint64_t>(lo - 1 + step, hi));
+        if (probe < hi && x(probe) == col)
+          lo = probe + 1;
+        else
+          hi = probe;
+        if (probe == hi) break;
+      }
+    } else {
+      hi = guess;
+      for (uint64_t step = 1; lo < hi; step *= 2) {
+        const auto probe = uint32_t(hi - std::min<uint64_t>(step, hi - lo));
+        if (x(probe) == col) {
+          lo = probe + 1;
+          break;
+        }
+        hi = probe;
+      }
+    }
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (x(mid) == col)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    width = std::max<uint32_t>(lo - i, 1);
+    i = lo;
+  }
+  starts.push_back(end);
+  return starts;
+}
+
 class PointCollector {
  public:
   PointCollector(const CurveSource &c, const TimePage &page, uint32_t first, uint32_t end)
@@ -109,15 +160,13 @@ class PointCollector {
     return out;
   }
 
-  // timesInOrder: x never decreases, so a column's end is found by search.
-  std::vector<PlotPoint> Reduced(TLinechart::TGraphType style, bool timesInOrder) {
-    for (uint32_t i = first_; i < end_;) {
-      const int64_t col = X(i);
-      const uint32_t j = timesInOrder ? ColumnEnd(i, col) : LinearColumnEnd(i, col);
+  // columns: the first point of every pixel column, then the end (see ColumnStarts).
+  std::vector<PlotPoint> Reduced(TLinechart::TGraphType style, const std::vector<uint32_t> &columns) {
+    for (size_t k = 0; k + 1 < columns.size() && columns[k] < end_; ++k) {
+      const uint32_t i = columns[k], j = std::min(columns[k + 1], end_);
       if (style == TLinechart::gtLine) LineColumn(i, j);
       if (style == TLinechart::gtBar) BarColumn(i, j);
-      if (style == TLinechart::gtDot) DotColumn(i, j, col);
-      i = j;
+      if (style == TLinechart::gtDot) DotColumn(i, j, X(i));
     }
     return std::move(out_);
   }
@@ -126,26 +175,6 @@ class PointCollector {
   int64_t X(uint32_t i) const { return page_.X(c_.times[i].Time); }
   bool Gap(uint32_t i) const { return i != first_ && c_.flags[i].DrawBlank; }
   PlotPoint At(uint32_t i) const { return {X(i), c_.map.Y(c_.value(i)), Gap(i)}; }
-
-  uint32_t ColumnEnd(uint32_t i, int64_t col) const {
-    // Gallop to a point beyond the column, then search between.
-    uint32_t known = i, probe = i + 1;
-    for (uint64_t step = 1; probe < end_ && X(probe) == col; step *= 2) {
-      known = probe;
-      probe = uint32_t(std::min<uint64_t>(known + step, end_));
-    }
-    uint32_t lo = known + 1, hi = probe;
-    while (lo < hi) {
-      const uint32_t mid = lo + (hi - lo) / 2;
-      (X(mid) == col ? lo : hi) = mid + (X(mid) == col ? 1 : 0);
-    }
-    return lo;
-  }
-
-  uint32_t LinearColumnEnd(uint32_t i, int64_t col) const {
-    while (++i < end_ && X(i) == col) {}
-    return i;
-  }
 
   // Calls f(a, b) for the stretches of [i, j) that start at i or at a blank-marked point.
   template <typename F>
@@ -285,7 +314,6 @@ void TLinechart::DrawChart(QImage &image) {
       scale.pxStep = int(PixelRound((axisY - 10) / 10.0 - 0.5));
     }
   }
-  scale.top = top;
   scale.pxStep = std::max(scale.pxStep, 1);  // axes of tiny bitmaps still end
 
   DrawChartBackground(canvas, page, linechartColour_, graphColour_);
@@ -368,6 +396,9 @@ void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const Lin
     end = uint32_t(std::min<ptrdiff_t>(beyond - points_.begin() + 1, n));
   }
 
+  const std::vector<uint32_t> columns =
+      DrawEveryPoint ? std::vector<uint32_t>() : ColumnStarts(points_, page, first, end, timesInOrder_);
+
   const int64_t axisY = page.axisY;
   YMap mainMap, secondMap;
   mainMap.bottom = secondMap.bottom = axisY - 1;
@@ -403,7 +434,7 @@ void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const Lin
     if (first >= last) return;
     const TGraphType style = attainable ? gtLine : graphType_;
     PointCollector collector(source, page, first, last);
-    const std::vector<PlotPoint> points = DrawEveryPoint ? collector.Every() : collector.Reduced(style, timesInOrder_);
+    const std::vector<PlotPoint> points = DrawEveryPoint ? collector.Every() : collector.Reduced(style, columns);
 
     CurvePens pens;
     pens.fill = colour;

@@ -39,7 +39,6 @@ void DrawChartBackground(ChartCanvas &canvas, const TimePage &page, TColor chart
                          TColor graphColour) {
   const int w = canvas.Width(), h = canvas.Height();
   canvas.Rectangle(0, 0, w, h - 1, colours::Black, chartColour);
-  canvas.FillRect(1, 1, w - 1, h - 2, chartColour);
   canvas.Line(0, h - 1, w, h - 1, ChartPen{DesktopColour()});
   canvas.Rectangle(page.xOffset, 0, w, page.axisY, colours::Black, graphColour);
 }
