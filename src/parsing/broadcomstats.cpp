@@ -10,8 +10,11 @@ namespace quellar {
 
 namespace {
 
-bool Starts(QStringView line, const char *label) { return line.startsWith(QLatin1String(label)); }
-bool Has(QStringView line, const char *label) { return line.contains(QLatin1String(label)); }
+// Most lines fail on their first character, so that is tested before the whole label.
+bool Starts(QStringView line, QStringView label) {
+  return !line.isEmpty() && line.front() == label.front() && line.startsWith(label);
+}
+bool Has(QStringView line, QStringView label) { return line.contains(label); }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 bool IsUpperOrDigit(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
@@ -32,7 +35,7 @@ void SetStatus(StatsPass &p, QStringView line) {
 void SetRetrainReason(StatsPass &p, int i) {
   for (int j : {i, i + 1}) {
     const QStringView line = p.Line(j);
-    qsizetype k = line.indexOf(QLatin1String("Retrain"));
+    qsizetype k = line.indexOf(u"Retrain");
     if (k < 0) continue;
     while (k < line.size() && !line[k].isDigit()) ++k;
     const qsizetype start = k;
@@ -50,7 +53,7 @@ void MaxRate(StatsPass &p, QStringView line) {
     // "Max:  Upstream rate = 26419 Kbps, Downstream rate = 68180 Kbps"
     const NumberPair pair = UpFirst(Pair(line, true));
     const auto label = [](double rate) {
-      return QStringLiteral("Max attainable now: %1 kbps").arg(RoundHalfEven(rate));
+      return QStringLiteral("Max attainable now: %1 kbps").arg(WholeCount(rate));  // bounded: no overflow
     };
     p.parser.Display.MaxUpLabel = label(pair.Second);
     p.parser.Display.MaxDownLabel = label(pair.First);
@@ -93,7 +96,7 @@ void SetMode(StatsPass &p, QStringView line) {
 
 // "VDSL2 Profile:  Profile 17a" -> "17a".
 void SetProfile(StatsPass &p, QStringView line) {
-  qsizetype i = line.indexOf(QLatin1String("VDSL2 Profile:")) + 14;
+  qsizetype i = line.indexOf(u"VDSL2 Profile:") + 14;
   while (i < line.size() && !line[i].isDigit()) ++i;
   const qsizetype start = i;
   while (i < line.size() && !IsBlank(line[i])) ++i;
@@ -105,12 +108,12 @@ void SetProfile(StatsPass &p, QStringView line) {
 
 // "Trellis:  U:ON /D:OFF": the letter after "ON"/"OF" tells the two apart.
 void SetTrellis(StatsPass &p, QStringView line) {
-  const auto state = [line](const char *dir) {
-    const qsizetype k = line.indexOf(QLatin1String(dir));
+  const auto state = [line](QStringView dir) {
+    const qsizetype k = line.indexOf(dir);
     return k >= 0 && k + 3 < line.size() && line[k + 3] == u'N' ? QStringLiteral("ON") : QStringLiteral("OFF");
   };
-  p.stats.TrellisUp = state("U:");
-  p.stats.TrellisDown = state("D:");
+  p.stats.TrellisUp = state(u"U:");
+  p.stats.TrellisDown = state(u"D:");
   p.Slot(84, p.stats.TrellisUp);
   p.Slot(85, p.stats.TrellisDown);
 }
@@ -173,10 +176,10 @@ int LossCounters(StatsPass &p, int i) {
 void SinceLinkScan(StatsPass &p) {
   const int n = p.Count();
   for (int i = n - 1; i >= 0 && i >= n - 17; --i) {
-    if (!Has(p.Line(i), "Since Link")) continue;
+    if (!Has(p.Line(i), u"Since Link")) continue;
     p.Take(Mark::LOS);
     for (int j = i; j < n; ++j)
-      if (Starts(p.Line(j), "LOS:")) {
+      if (Starts(p.Line(j), u"LOS:")) {
         LossCounters(p, j);
         break;
       }
@@ -189,35 +192,38 @@ int ApplyRule(StatsPass &p, int i) {
   const QStringView line = p.Line(i);
   LineStats &s = p.stats;
   const bool ginp = p.ginp;
+  // A label not taken yet in this sample, at the start of the line or anywhere in it.
+  const auto starts = [&](Mark m, QStringView label) { return p.Once(m, [&] { return Starts(line, label); }); };
+  const auto has = [&](Mark m, QStringView label) { return p.Once(m, [&] { return line.contains(label); }); };
 
-  if (p.Once(Mark::Status, Starts(line, "Status:"))) {
+  if (starts(Mark::Status, u"Status:")) {
     SetStatus(p, line);
     SetRetrainReason(p, i);
-  } else if (p.Once(Mark::Max, Starts(line, "Max"))) {
+  } else if (starts(Mark::Max, u"Max")) {
     MaxRate(p, line);
-  } else if (p.Once(Mark::Speed, (Has(line, "Upstream rate") && !Starts(line, "Max")) || Starts(line, "Rate"))) {
-    p.Speed(Starts(line, "Rate") ? Pair(line) : UpFirst(Pair(line, true)));
-    if (Starts(line, "Status:")) SetStatus(p, line);
-  } else if (p.Once(Mark::Link, Starts(line, "Link"))) {
+  } else if (p.Once(Mark::Speed, [&] { return (Has(line, u"Upstream rate") && !Starts(line, u"Max")) || Starts(line, u"Rate"); })) {
+    p.Speed(Starts(line, u"Rate") ? Pair(line) : UpFirst(Pair(line, true)));
+    if (Starts(line, u"Status:")) SetStatus(p, line);
+  } else if (starts(Mark::Link, u"Link")) {
     SetLinkPower(p, line);
-  } else if (p.Once(Mark::Mode, Starts(line, "Mode"))) {
+  } else if (starts(Mark::Mode, u"Mode")) {
     SetMode(p, line);
-  } else if (p.Once(Mark::Profile, Has(line, "VDSL2 Profile:"))) {
+  } else if (has(Mark::Profile, u"VDSL2 Profile:")) {
     SetProfile(p, line);
-  } else if (p.Once(Mark::TpsTc, Has(line, "TPS-TC"))) {
-    s.TpsTc = Has(line, "ATM") ? QStringLiteral("ATM") : Has(line, "PTM") ? QStringLiteral("PTM") : QStringLiteral("Unknown");
+  } else if (has(Mark::TpsTc, u"TPS-TC")) {
+    s.TpsTc = Has(line, u"ATM") ? QStringLiteral("ATM") : Has(line, u"PTM") ? QStringLiteral("PTM") : QStringLiteral("Unknown");
     p.Slot(11, s.TpsTc);
-  } else if (p.Once(Mark::Trellis, Has(line, "Trellis:"))) {
+  } else if (has(Mark::Trellis, u"Trellis:")) {
     SetTrellis(p, line);
-  } else if (p.Once(Mark::LineStatus, Has(line, "Line Status:"))) {
+  } else if (has(Mark::LineStatus, u"Line Status:")) {
     SetLineStatus(p, line);
-  } else if (p.Once(Mark::Snr, Has(line, "SNR"))) {
+  } else if (has(Mark::Snr, u"SNR")) {
     p.Margin(Pair(line));
-  } else if (p.Once(Mark::Attn, Has(line, "Attn"))) {
+  } else if (has(Mark::Attn, u"Attn")) {
     p.Attenuation(Pair(line));
-  } else if (p.Once(Mark::Pwr, Has(line, "Pwr"))) {
+  } else if (has(Mark::Pwr, u"Pwr")) {
     p.Power(Pair(line));
-  } else if (p.Once(Mark::Framing, Has(line, "B:"))) {
+  } else if (has(Mark::Framing, u"B:")) {
     // B and the five lines after it: M, T, R, S, L, whatever their labels.
     int slot = 90;
     for (StatsCounter c : {StatsCounter::B, StatsCounter::M, StatsCounter::T, StatsCounter::R, StatsCounter::S,
@@ -226,111 +232,111 @@ int ApplyRule(StatsPass &p, int i) {
       ++i, slot += 2;
     }
     return i - 1;
-  } else if (p.Once(Mark::Depth, Starts(line, "D:"))) {
+  } else if (starts(Mark::Depth, u"D:")) {
     // Without G.INP a second "D:" close below (the ADSL2 framing after the G.dmt one) wins.
     if (!ginp)
       for (int j = i + 1; j <= i + 11; ++j)
-        if (Starts(p.Line(j), "D:")) {
+        if (Starts(p.Line(j), u"D:")) {
           i = j;
           break;
         }
     p.Depth(Pair(p.Line(i)));
-  } else if (ginp && p.Once(Mark::RxQ, Starts(line, "RxQ"))) {
+  } else if (ginp && starts(Mark::RxQ, u"RxQ")) {
     p.Raw(StatsCounter::RxQueue, Pair(line), 9, 24, 25);
-    if (Starts(p.Line(i + 1), "TxQ")) p.Raw(StatsCounter::TxQueue, Pair(p.Line(i + 1)), 10, 27, 28);
-    if (Has(p.Line(i + 2), "raming")) {
+    if (Starts(p.Line(i + 1), u"TxQ")) p.Raw(StatsCounter::TxQueue, Pair(p.Line(i + 1)), 10, 27, 28);
+    if (Has(p.Line(i + 2), u"raming")) {
       const NumberPair framing = Pair(p.Line(i + 2));
       p.Raw(StatsCounter::GInpFraming, framing, 11, 30, 31);
       s.GInpUp = framing.Second != 0 ? QStringLiteral("Enabled") : QStringLiteral("Not enabled");
     }
-    if (Has(p.Line(i + 3), "ookback")) p.Raw(StatsCounter::GInpLookback, Pair(p.Line(i + 3)), 12, 33, 34);
-    if (Starts(p.Line(i + 4), "RRC")) p.Raw(StatsCounter::RRCBits, Pair(p.Line(i + 4)), 13);
+    if (Has(p.Line(i + 3), u"ookback")) p.Raw(StatsCounter::GInpLookback, Pair(p.Line(i + 3)), 12, 33, 34);
+    if (Starts(p.Line(i + 4), u"RRC")) p.Raw(StatsCounter::RRCBits, Pair(p.Line(i + 4)), 13);
     return i + 4;
-  } else if (ginp && p.Taken(Mark::Depth) && Starts(line, "D:")) {
+  } else if (ginp && p.Taken(Mark::Depth) && Starts(line, u"D:")) {
     p.Raw(StatsCounter::D1, Pair(line), 19, 121, 122);
-  } else if (p.Once(Mark::SfOhf, Starts(line, "SF:") || Starts(line, "OHF"))) {
+  } else if (p.Once(Mark::SfOhf, [&] { return Starts(line, u"SF:") || Starts(line, u"OHF"); })) {
     // superframe counts: not used
-  } else if (p.Once(Mark::OHFErr, Starts(line, "SFErr") || Starts(line, "OHFErr"))) {
+  } else if (p.Once(Mark::OHFErr, [&] { return Starts(line, u"SFErr") || Starts(line, u"OHFErr"); })) {
     p.Counter(StatsCounter::OHFErr, Pair(line));
-  } else if (p.Once(Mark::RS, Starts(line, "RS"))) {
+  } else if (starts(Mark::RS, u"RS")) {
     const NumberPair rs = Pair(line);
     p.Raw(StatsCounter::RS, rs);
     s.RsCountDown = rs.First;
     s.RsCountUp = rs.Second;
-  } else if (p.Once(Mark::RSCorr, Starts(line, "RSCorr"))) {
+  } else if (starts(Mark::RSCorr, u"RSCorr")) {
     p.Counter(StatsCounter::RSCorr, Pair(line));
-  } else if (p.Once(Mark::RSUnCorr, Starts(line, "RSUnCorr"))) {
+  } else if (starts(Mark::RSUnCorr, u"RSUnCorr")) {
     RsUncorr(p, Pair(line));
-  } else if (ginp && p.Taken(Mark::OHFErr) && Starts(line, "OHFErr")) {
+  } else if (ginp && p.Taken(Mark::OHFErr) && Starts(line, u"OHFErr")) {
     // Second bearer: OHFErr, then RSCorr two lines below and RSUnCorr after it.
     p.Counter(StatsCounter::OHFErr1, Pair(line));
-    if (Starts(p.Line(i + 2), "RSCorr")) p.Counter(StatsCounter::RSCorr1, Pair(p.Line(i + 2)));
-    if (Starts(p.Line(i + 3), "RSUnCorr")) p.Counter(StatsCounter::RSUnCorr1, Pair(p.Line(i + 3)));
+    if (Starts(p.Line(i + 2), u"RSCorr")) p.Counter(StatsCounter::RSCorr1, Pair(p.Line(i + 2)));
+    if (Starts(p.Line(i + 3), u"RSUnCorr")) p.Counter(StatsCounter::RSUnCorr1, Pair(p.Line(i + 3)));
     return i + 3;
   } else if (ginp && !p.Taken(Mark::RtxTx)) {
     // Every line up to the retransmission counters is passed over.
-    if (!Starts(line, "rtx_tx")) return i;
+    if (!Starts(line, u"rtx_tx")) return i;
     p.Take(Mark::RtxTx);
     p.Counter(StatsCounter::rtx_tx, Pair(line), 2);
-    if (Starts(p.Line(i + 1), "rtx_c")) p.Counter(StatsCounter::rtx_c, Pair(p.Line(i + 1)), 3);
-    if (Starts(p.Line(i + 2), "rtx_uc")) p.Counter(StatsCounter::rtx_uc, Pair(p.Line(i + 2)), 4);
+    if (Starts(p.Line(i + 1), u"rtx_c")) p.Counter(StatsCounter::rtx_c, Pair(p.Line(i + 1)), 3);
+    if (Starts(p.Line(i + 2), u"rtx_uc")) p.Counter(StatsCounter::rtx_uc, Pair(p.Line(i + 2)), 4);
     return i + 2;
   } else if (ginp && !p.Taken(Mark::LEFTRS)) {
-    if (!Starts(line, "LEFTRS")) return i;
+    if (!Starts(line, u"LEFTRS")) return i;
     p.Take(Mark::LEFTRS);
     p.Counter(StatsCounter::LEFTRS, Pair(line), 5);
-    if (Starts(p.Line(i + 1), "minEFTR")) p.Raw(StatsCounter::minEFTR, Pair(p.Line(i + 1)), 6, 110, 111);
-    if (Starts(p.Line(i + 2), "errFreeBits")) p.Raw(StatsCounter::errFreeBits, Pair(p.Line(i + 2)), 7);
+    if (Starts(p.Line(i + 1), u"minEFTR")) p.Raw(StatsCounter::minEFTR, Pair(p.Line(i + 1)), 6, 110, 111);
+    if (Starts(p.Line(i + 2), u"errFreeBits")) p.Raw(StatsCounter::errFreeBits, Pair(p.Line(i + 2)), 7);
     return i + 2;
-  } else if (p.Once(Mark::HEC, Starts(line, "HEC"))) {
+  } else if (starts(Mark::HEC, u"HEC")) {
     p.Counter(StatsCounter::HEC, Pair(line));
-  } else if (p.Once(Mark::OCD, Starts(line, "OCD")) || p.Once(Mark::LCD, Starts(line, "LCD")) ||
-             p.Once(Mark::TotalCells, Starts(line, "Total Cells")) ||
-             p.Once(Mark::DataCells, Starts(line, "Data Cells")) ||
-             p.Once(Mark::DropCells, Starts(line, "Drop Cells")) ||
-             p.Once(Mark::BitErrors, Starts(line, "Bit Errors"))) {
+  } else if (starts(Mark::OCD, u"OCD") || starts(Mark::LCD, u"LCD") ||
+             starts(Mark::TotalCells, u"Total Cells") ||
+             starts(Mark::DataCells, u"Data Cells") ||
+             starts(Mark::DropCells, u"Drop Cells") ||
+             starts(Mark::BitErrors, u"Bit Errors")) {
     // ATM cell counts: not used
-  } else if (p.Once(Mark::ES, Starts(line, "ES"))) {
+  } else if (starts(Mark::ES, u"ES")) {
     const NumberPair es = Pair(line);
     p.Slots(41, 42, es);
     p.Counter(StatsCounter::ES, es);
-  } else if (p.Once(Mark::SES, Starts(line, "SES"))) {
+  } else if (starts(Mark::SES, u"SES")) {
     const NumberPair ses = Pair(line);
     p.Slots(43, 44, ses);
     p.Counter(StatsCounter::SES, ses);
-  } else if (p.Once(Mark::UAS, Starts(line, "UAS"))) {
+  } else if (starts(Mark::UAS, u"UAS")) {
     p.Raw(StatsCounter::UAS, Pair(line), 0, 113, 114);
-  } else if (p.Once(Mark::INP, Starts(line, "INP"))) {
+  } else if (starts(Mark::INP, u"INP")) {
     p.Inp(Pair(line));
-    if (Starts(p.Line(i + 1), "INPRein")) p.Raw(StatsCounter::INPRein, Pair(p.Line(i + 1)), 16, 12, 13);
+    if (Starts(p.Line(i + 1), u"INPRein")) p.Raw(StatsCounter::INPRein, Pair(p.Line(i + 1)), 16, 12, 13);
     return i + 1;
-  } else if (p.Once(Mark::Delay, line.startsWith(QLatin1String("delay"), Qt::CaseInsensitive))) {
+  } else if (p.Once(Mark::Delay, [&] { return line.startsWith(u"delay", Qt::CaseInsensitive); })) {
     p.Raw(StatsCounter::Delay, Pair(line), ginp ? 17 : 0, 119, 120);
-  } else if (p.Once(Mark::PER, Starts(line, "PER")) || p.Once(Mark::OR, Starts(line, "OR:"))) {
+  } else if (starts(Mark::PER, u"PER") || starts(Mark::OR, u"OR:")) {
     // error rates: not used
-  } else if (ginp && p.Taken(Mark::INP) && Starts(line, "INP")) {
+  } else if (ginp && p.Taken(Mark::INP) && Starts(line, u"INP")) {
     // Second bearer: INP, INPRein, delay.
     p.Raw(StatsCounter::INP1, Pair(line), 20, 117, 118);
-    if (Starts(p.Line(i + 1), "INPRein")) p.Raw(StatsCounter::INPRein1, Pair(p.Line(i + 1)), 21, 14, 15);
-    if (p.Line(i + 2).startsWith(QLatin1String("delay"), Qt::CaseInsensitive))
+    if (Starts(p.Line(i + 1), u"INPRein")) p.Raw(StatsCounter::INPRein1, Pair(p.Line(i + 1)), 21, 14, 15);
+    if (p.Line(i + 2).startsWith(u"delay", Qt::CaseInsensitive))
       p.Raw(StatsCounter::Delay1, Pair(p.Line(i + 2)), 22, 16, 17);
     return i + 2;
-  } else if (p.Once(Mark::Bitswap, Starts(line, "Bitswap"))) {
+  } else if (starts(Mark::Bitswap, u"Bitswap")) {
     BitSwaps(p, Pair(line));
-  } else if (p.Once(Mark::LOS, Starts(line, "LOS:"))) {
+  } else if (starts(Mark::LOS, u"LOS:")) {
     return LossCounters(p, i);
-  } else if (p.Once(Mark::AS, Starts(line, "AS"))) {
+  } else if (starts(Mark::AS, u"AS")) {
     const double uptime = Pair(line).First;
     p.Uptime(uptime);
     if (uptime >= 0) {
       s.UptimeText = UptimeTextFromSeconds(s.UptimeSeconds);
       p.parser.Display.Uptime = QStringLiteral("DSL uptime: ") + s.UptimeText;
     }
-  } else if (Starts(line, "Total time") && !(p.Taken(Mark::CRC) && p.Taken(Mark::FEC))) {
+  } else if (Starts(line, u"Total time") && !(p.Taken(Mark::CRC) && p.Taken(Mark::FEC))) {
     for (int j = i + 1; j <= i + 5; ++j) {
       const QStringView next = p.Line(j);
-      if (p.Once(Mark::FEC, Starts(next, "FEC"))) p.Counter(StatsCounter::FEC, Pair(next));
-      else if (p.Once(Mark::CRC, Starts(next, "CRC"))) p.Counter(StatsCounter::CRC, Pair(next));
+      if (p.Once(Mark::FEC, [&] { return Starts(next, u"FEC"); })) p.Counter(StatsCounter::FEC, Pair(next));
+      else if (p.Once(Mark::CRC, [&] { return Starts(next, u"CRC"); })) p.Counter(StatsCounter::CRC, Pair(next));
     }
     return i + 5;
   }

@@ -44,8 +44,16 @@ void GInpTable::Reset() {
 }
 
 void GInpTable::Set(int row, const QString &down, const QString &up) {
-  Rows[size_t(row)] = u'\t' + QString::fromLatin1(kGInpLabels[row]) + u'\t' + down.leftJustified(16) + u'\t' +
-                      up.leftJustified(16);
+  QString &text = Rows[size_t(row)];
+  text.clear();
+  text.reserve(4 + 16 + qMax<qsizetype>(16, down.size()) + qMax<qsizetype>(16, up.size()));
+  text += u'\t';
+  text += QLatin1String(kGInpLabels[row]);
+  for (const QString *value : {&down, &up}) {
+    text += u'\t';
+    text += *value;
+    if (value->size() < 16) text += QString(16 - value->size(), u' ');
+  }
 }
 
 void GInpTable::SetText(int row, const QString &text) {

@@ -1,7 +1,5 @@
 #include "parsing/statsparser.h"
 
-#include <QRegularExpression>
-
 #include "history/sampleseries.h"
 #include "parsing/statspass.h"
 #include "services/eventlog.h"
@@ -75,9 +73,16 @@ QString UptimeTextFromSeconds(uint32_t u) {
 }
 
 QStringList SplitOutputLines(const QString &text) {
-  static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\n|\r"));
-  QStringList lines = text.split(kLineEnd);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  QStringList lines;
+  lines.reserve(text.count(u'\n') + 1);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\n' && text[i] != u'\r') continue;
+    lines << text.mid(start, i - start);
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines << text.mid(start);
   return lines;
 }
 

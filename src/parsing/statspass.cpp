@@ -63,12 +63,6 @@ QStringView StatsPass::Line(int i) const {
   return line;
 }
 
-bool StatsPass::Once(Mark m, bool matches) {
-  if (!matches || Taken(m)) return false;
-  Take(m);
-  return true;
-}
-
 void StatsPass::Slot(int slot, const QString &text) {
   if (parser.DataSaving && format != sfPhx) parser.record_[slot] = text;
 }
@@ -85,7 +79,7 @@ void StatsPass::Reset() {
   stats.ResyncDetected = false;
   if (format == sfThomson) return;  // Thomson decides G.INP from its own output
   ginp = std::any_of(lines_.begin(), lines_.end(),
-                     [](const QString &line) { return line.contains(QLatin1String("Bearer 1")); });
+                     [](const QString &line) { return line.contains(u"Bearer 1"); });
   if (ginp) {
     stats.GInpDown = QStringLiteral("Enabled");
   } else {

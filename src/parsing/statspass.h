@@ -38,8 +38,14 @@ class StatsPass {
 
   bool Taken(Mark m) const { return taken_[size_t(m)]; }
   void Take(Mark m) { taken_.set(size_t(m)); }
-  // True (and marks it) when the label has not been taken yet and the line matches.
-  bool Once(Mark m, bool matches);
+  // True (and marks it) when the label has not been taken yet and the line matches; the
+  // test runs only for labels still open.
+  template <typename Test>
+  bool Once(Mark m, Test &&matches) {
+    if (Taken(m) || !matches()) return false;
+    Take(m);
+    return true;
+  }
 
   // Step 2: G.INP table, marks, resync flag and (xdslcmd, phx) the G.INP decision.
   void Reset();

@@ -1,7 +1,5 @@
 #include "parsing/summary.h"
 
-#include <QStringList>
-
 namespace quellar {
 
 namespace {
@@ -41,15 +39,20 @@ SummaryTable MakeSummaryTable(const LineStats &s, const QString &resyncText) {
 QString WriteSummary(SummaryTable t, DateTime sampleTime, bool thomBox) {
   if (thomBox)
     for (size_t row = 17; row <= 19; ++row) t.Down[row].clear(), t.Up[row].clear();
-  const auto twoColumns = [&t](size_t row) { return t.Caption[row] + u'\t' + t.Down[row] + QLatin1String("\t\t") + t.Up[row]; };
-  QStringList lines{QStringLiteral("Stats recorded ") + FormatDateTime(sampleTime), QString()};
-  for (size_t row = 0; row <= 5; ++row) lines << t.Caption[row] + u'\t' + t.Down[row];
-  lines << twoColumns(6);
-  lines << QLatin1String("\t\t\t\t") + t.Down[7] + u'\t' + t.Up[7];
-  for (size_t row = 8; row <= 16; ++row) lines << twoColumns(row);
-  lines << QString();
-  for (size_t row = 17; row <= 19; ++row) lines << twoColumns(row);
-  return lines.join(u'\n');
+  QString text;
+  text.reserve(1536);
+  const auto add = [&text](std::initializer_list<QStringView> parts) {
+    for (QStringView part : parts) text += part;
+  };
+  const auto twoColumns = [&](size_t row) { add({t.Caption[row], u"\t", t.Down[row], u"\t\t", t.Up[row]}); };
+  add({u"Stats recorded ", FormatDateTime(sampleTime), u"\n\n"});
+  for (size_t row = 0; row <= 5; ++row) add({t.Caption[row], u"\t", t.Down[row], u"\n"});
+  twoColumns(6);
+  add({u"\n\t\t\t\t", t.Down[7], u"\t", t.Up[7]});
+  for (size_t row = 8; row <= 16; ++row) text += u'\n', twoColumns(row);
+  text += u'\n';
+  for (size_t row = 17; row <= 19; ++row) text += u'\n', twoColumns(row);
+  return text;
 }
 
 }  // namespace quellar

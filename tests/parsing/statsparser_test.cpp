@@ -219,6 +219,16 @@ TEST_F(StatsParserTest, UnusableOutputsAreRefused) {
   EXPECT_THAT(parser.LastError.toStdString(), HasSubstr("not supported yet"));
 }
 
+TEST_F(StatsParserTest, AbsurdNumbersAreHarmless) {
+  QString text = With("Upstream rate = 1078", "Upstream rate = 9" + QByteArray(90, '9'));
+  text = With("AS:\t\t3661", "AS:\t\t99999999999", text);
+  text = With("CRC:\t\t4\t\t1\nES", "CRC:\t\t1e999999999999999999999\t\t-99999999999999999999\nES", text);
+  ASSERT_EQ(Sample(text), ev::None);
+  EXPECT_EQ(parser.Display.MaxUpLabel, "Max attainable now: 9007199254740992 kbps");
+  EXPECT_EQ(stats.UptimeSeconds, 4294967295u);
+  EXPECT_EQ(stats.Counter(StatsCounter::CRC).First, 1);
+}
+
 TEST_F(StatsParserTest, RsCountZeroGivesNoPercentages) {
   ASSERT_EQ(Sample(With("RS:\t\t1000\t\t0", "RS:\t\t0\t\t0")), ev::None);
   EXPECT_EQ(stats.RsCorrPercentDown, "N/A");
