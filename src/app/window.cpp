@@ -7,10 +7,8 @@
 #include "app/commands.h"
 #include "app/window/mainwindow.h"
 #include "common/singleinstance.h"
-#include "modem/modellists.h"
 #include "recording/engine.h"
 #include "settings/settings.h"
-#include "settings/settingsfile.h"
 
 namespace quellar::app {
 
@@ -34,9 +32,7 @@ int RunWindow(int argc, char **argv) {
   // The window may hide in the tray; the program ends only through its shutdown.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  EngineOptions options;
-  options.DataDir = QStringLiteral(QUELLAR_DATA_DIR);
-  Engine engine(options);
+  Engine engine(EngineOptions{});
 
   SingleInstance instance(SingleInstance::LockPath(engine.ResolvedConfigDir()));
   if (!instance.Acquire()) {
@@ -54,16 +50,10 @@ int RunWindow(int argc, char **argv) {
   }
 
   engine.Load();
-  const ModelLists lists = LoadModelLists(engine.DataDir(), engine.Log());
-  Settings settings(engine.ResolvedConfigDir());
-  LoadSettings(settings, engine.SettingsFilePath(), engine.Log(), LoadOptions{lists.RouterBox});
-
-  MainWindow window(engine, &settings, &lists);
-  QObject::connect(&window, &MainWindow::ShutDown, &app, [&] {
-    SaveSettings(settings, engine.SettingsFilePath(), engine.Log());
-    QCoreApplication::quit();
-  });
+  MainWindow window(engine);
+  QObject::connect(&window, &MainWindow::ShutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.ShowHomePage();
+  const Settings &settings = engine.Config();
   const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
   window.Start(PlanStartup(QApplication::arguments().mid(1), startup));
   return app.exec();

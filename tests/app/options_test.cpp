@@ -89,23 +89,12 @@ TEST_F(WindowTest, LoginPageReactions) {
 }
 
 TEST_F(WindowTest, PickingAModelFillsThePageAndShowsTheOnceOnlyNote) {
-  ModelLists lists;
-  RouterRecord hg635;
-  hg635.Maker = QStringLiteral("Huawei");
-  hg635.Model = QStringLiteral("HG635");
-  hg635.IPAddress = QStringLiteral("192.168.1.1");
-  hg635.LoginName = QStringLiteral("admin");
-  hg635.NeedsShell = true;
-  hg635.ShellCommand = QStringLiteral("sh");
-  hg635.Tool = QStringLiteral("xdslcmd");
-  lists.Routers = {hg635};
-  lists.RouterBox = {QString::fromUtf8(kSelectModelItem), QStringLiteral("Huawei HG635")};
-  window = std::make_unique<app::MainWindow>(engine, &settings, &lists);
   QStringList notes;
   window->Login().ShowNote = [&notes](const QString &title, const QString &) { notes << title; };
 
   auto *routers = Find<QComboBox>(QStringLiteral("RouterBox"));
   ASSERT_EQ(routers->count(), 2);
+  ASSERT_EQ(routers->itemText(1), "Huawei HG635");
   for (int pick = 0; pick < 2; ++pick) {
     routers->setCurrentIndex(1);
     emit routers->activated(1);

@@ -106,6 +106,8 @@ TEST_F(WindowTest, EventLogViewFollowsTheLogAndCopies) {
 // A sample that is still out: Start, Pause and Stop follow the cycle, the login pages lock,
 // and a close waits for the sample, asking only once.
 TEST_F(WindowTest, RecordingStateAndCloseDuringASample) {
+  settings.SetIPedit(QStringLiteral("192.168.1.1"));
+  settings.SetCommandbox(kToolXdslcmd);
   std::function<void(SessionOutcome)> finish;
   engine.Cycle().SetSessionStarter([&](int, std::function<void(SessionOutcome)> done) { finish = std::move(done); });
   window->show();
@@ -151,7 +153,7 @@ TEST_F(WindowTest, CloseFollowsConfirmationAndMinimiseOptions) {
       {"tray quit asks nothing", true, false, false, true, true, 0},
   };
   for (const CloseCase &c : cases) {
-    window = std::make_unique<app::MainWindow>(engine, &settings, nullptr);
+    window = std::make_unique<app::MainWindow>(engine);
     window->Options.ConfirmCloseBox = c.confirm;
     window->Options.MinimiseoncloseBox = c.minimiseOnClose;
     window->Dialogs.Confirm = [this](const QString &title, const QString &) {
@@ -172,6 +174,24 @@ TEST_F(WindowTest, CloseFollowsConfirmationAndMinimiseOptions) {
     EXPECT_EQ(questions.size(), c.questions) << c.what;
     EXPECT_EQ(window->isMinimized(), c.minimiseOnClose && !c.fromTray) << c.what;
   }
+}
+
+// Without a tray a minimised window must stay reachable: "Minimise to system tray" then
+// leaves it minimised instead of hiding it.
+TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {
+  settings.SetIPedit(QStringLiteral("192.168.1.1"));
+  settings.SetCommandbox(kToolXdslcmd);
+  engine.Cycle().SetSessionStarter([](int, std::function<void(SessionOutcome)> done) { done(SessionOutcome{}); });
+  window->Options.MinimisetotrayBox = true;
+  window->Start({app::StartState::Minimised, true});
+  ASSERT_EQ(window->Tray(), nullptr);
+  EXPECT_TRUE(window->isMinimized());
+
+  window->Timer4Timer();
+  EXPECT_FALSE(window->isHidden());
+  EXPECT_EQ(engine.Cycle().State(), RecordingState::NotRecording);
+  window->Timer5Timer();
+  EXPECT_EQ(engine.Cycle().State(), RecordingState::Recording);
 }
 
 TEST_F(WindowTest, HomePageIsTheLoginPageInForceUntilItHasAnAddress) {

@@ -1,7 +1,10 @@
 #pragma once
-// A main window over an engine with a manual clock and a throw-away configuration folder;
-// its questions are answered by the test and its messages collected.
+// A main window over a loaded engine with a manual clock, a throw-away configuration folder
+// and a model list of one router ("Huawei HG635"); the window's questions are answered by
+// the test and its messages collected.
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -11,6 +14,7 @@
 
 #include "app/window/mainwindow.h"
 #include "common/clock.h"
+#include "modem/modellists.h"
 #include "recording/engine.h"
 #include "settings/settings.h"
 
@@ -18,16 +22,31 @@ namespace quellar::test {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest()
-      : engine(EngineOptions{dir.path(), dir.path(), &clock}),
-        settings(dir.path() + u'/'),
-        window(std::make_unique<app::MainWindow>(engine, &settings, nullptr)) {
+  WindowTest() : engine(EngineOptions{dir.filePath("config"), dir.filePath("data"), &clock}) {
+    WriteRouters();
+    engine.Load();
+    window = std::make_unique<app::MainWindow>(engine);
     window->Dialogs.Confirm = [this](const QString &title, const QString &text) {
       questions << title + u'|' + text;
       return answer;
     };
     window->Dialogs.Inform = [this](const QString &, const QString &text) { messages << text; };
     QObject::connect(window.get(), &app::MainWindow::ShutDown, [this] { ++shutdowns; });
+  }
+
+  void WriteRouters() {
+    RouterRecord hg635;
+    hg635.Maker = QStringLiteral("Huawei");
+    hg635.Model = QStringLiteral("HG635");
+    hg635.IPAddress = QStringLiteral("192.168.1.1");
+    hg635.LoginName = QStringLiteral("admin");
+    hg635.NeedsShell = true;
+    hg635.ShellCommand = QStringLiteral("sh");
+    hg635.Tool = QStringLiteral("xdslcmd");
+    QDir().mkpath(dir.filePath("data"));
+    QFile file(dir.filePath("data/routers.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*EncodeRouterRecord(hg635));
   }
 
   template <class W = QWidget>
@@ -39,7 +58,7 @@ class WindowTest : public ::testing::Test {
   QTemporaryDir dir;
   ManualClock clock;
   Engine engine;
-  Settings settings;
+  Settings &settings = engine.Config();
   std::unique_ptr<app::MainWindow> window;
   bool answer = true;
   QStringList questions;

@@ -90,8 +90,8 @@ void SetIcon(QWidget *root, const char *button, QStyle::StandardPixmap pixmap) {
 
 // ---- Construction ----------------------------------------------------------------------
 
-MainWindow::MainWindow(Engine &engine, Settings *settings, const ModelLists *lists, QWidget *parent)
-    : QMainWindow(parent), engine_(engine), settings_(settings), ui_(std::make_unique<Ui::MainForm>()) {
+MainWindow::MainWindow(Engine &engine, QWidget *parent)
+    : QMainWindow(parent), engine_(engine), ui_(std::make_unique<Ui::MainForm>()) {
   ui_->setupUi(this);
   setWindowTitle(QStringLiteral("Quellar v" QUELLAR_VERSION));
   Dialogs.Confirm = [this](const QString &title, const QString &text) {
@@ -102,13 +102,11 @@ MainWindow::MainWindow(Engine &engine, Settings *settings, const ModelLists *lis
   BuildPages();
   login_ = new LoginPages(ui_->LoginTab->findChild<QWidget *>(QStringLiteral("NormalLoginPage")),
                           ui_->SpecialTab->findChild<QWidget *>(QStringLiteral("SpecialLoginPage")), engine_.Log(),
-                          lists, settings_, this);
-  if (settings_) {
-    binder_ = new OptionBinder(*settings_, this);
-    binder_->Bind(ui_->ConfigurationTab);
-    connect(settings_, &Settings::Changed, this, &MainWindow::SyncOptions);
-    SyncOptions(SettingId::Count);
-  }
+                          &engine_.Models(), &engine_.Config(), this);
+  binder_ = new OptionBinder(engine_.Config(), this);
+  binder_->Bind(ui_->ConfigurationTab);
+  connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
+  SyncOptions(SettingId::Count);
   BindDisplayValues(this, engine_.Display());
   BuildTray();
   ConnectControls();
@@ -229,10 +227,10 @@ void MainWindow::ApplyRecordingDisplay() {
 }
 
 void MainWindow::SyncOptions(SettingId id) {
-  const Settings &s = *settings_;
+  Settings &s = engine_.Config();
   // "Start program minimised" and "Start program maximised" exclude each other.
-  if (id == SettingId::StartminimisedBox && s.StartminimisedBox()) settings_->SetStartMaximisedBox(false);
-  if (id == SettingId::StartMaximisedBox && s.StartMaximisedBox()) settings_->SetStartminimisedBox(false);
+  if (id == SettingId::StartminimisedBox && s.StartminimisedBox()) s.SetStartMaximisedBox(false);
+  if (id == SettingId::StartMaximisedBox && s.StartMaximisedBox()) s.SetStartminimisedBox(false);
   Options.ConfirmCloseBox = s.ConfirmCloseBox();
   Options.MinimiseoncloseBox = s.MinimiseoncloseBox();
   Options.MinimisetotrayBox = s.MinimisetotrayBox();
@@ -367,11 +365,12 @@ bool MainWindow::FormClose() {
 
 void MainWindow::Shutdown() {
   shutDown_ = true;
-  if (const QRect r = normalGeometry(); settings_ && r.isValid()) {
-    settings_->SetWindowLeft(r.x());
-    settings_->SetWindowTop(r.y());
-    settings_->SetWindowWidth(r.width());
-    settings_->SetWindowHeight(r.height());
+  if (const QRect r = normalGeometry(); r.isValid()) {
+    Settings &s = engine_.Config();
+    s.SetWindowLeft(r.x());
+    s.SetWindowTop(r.y());
+    s.SetWindowWidth(r.width());
+    s.SetWindowHeight(r.height());
   }
   engine_.Shutdown();
   if (tray_) tray_->hide();

@@ -20,8 +20,6 @@ class MainForm;
 
 namespace quellar {
 class Engine;
-class Settings;
-struct ModelLists;
 enum class SettingId : int;
 }  // namespace quellar
 
@@ -30,8 +28,8 @@ namespace quellar::app {
 class LoginPages;
 class OptionBinder;
 
-// The options the window reads, named after the controls that edit them. With a settings
-// table the window keeps them in step with it.
+// The options the window reads, named after the controls that edit them; the window keeps
+// them in step with the engine's settings.
 struct WindowOptions {
   bool ConfirmCloseBox = true;     // "Confirm close of program"
   bool MinimiseoncloseBox = false;  // "Exit button minimises program"
@@ -53,8 +51,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // settings and lists may be null (no option binding; no models to pick).
-  MainWindow(Engine &engine, Settings *settings, const ModelLists *lists, QWidget *parent = nullptr);
+  // The option pages show the engine's settings and model lists: create the window after
+  // Engine::Load.
+  explicit MainWindow(Engine &engine, QWidget *parent = nullptr);
   ~MainWindow() override;
 
   WindowOptions Options;
@@ -108,7 +107,6 @@ class MainWindow : public QMainWindow {
   void HideToTray();
 
   Engine &engine_;
-  Settings *settings_;
   std::unique_ptr<Ui::MainForm> ui_;
   LoginPages *login_ = nullptr;
   OptionBinder *binder_ = nullptr;
