@@ -114,17 +114,18 @@ std::vector<uint32_t> ColumnStarts(const std::vector<TChartPoint> &points, const
       hi = lo;
     } else if (const uint32_t guess = uint32_t(std::min<uint64_t>(uint64_t(i) + width, end));
                guess < end && x(guess) == col) {
-      lo = guess + 1;
-      for (uint64_t step = 1; lo < hi; step *= 2) {
-        const auto probe = uint32_t(std::min<uint64_t>(lo - 1 + step, hi));
-        if (probe < hi && x(probe) == col)
-          lo = probe + 1;
-        else
-          hi = probe;
-        if (probe == hi) break;
+      lo = guess + 1;  // wider than the previous column: gallop on
+      for (uint64_t step = 1;; step *= 2) {
+        const uint64_t probe = uint64_t(lo) - 1 + step;
+        if (probe >= hi) break;
+        if (x(uint32_t(probe)) != col) {
+          hi = uint32_t(probe);
+          break;
+        }
+        lo = uint32_t(probe) + 1;
       }
     } else {
-      hi = guess;
+      hi = guess;  // narrower: gallop back
       for (uint64_t step = 1; lo < hi; step *= 2) {
         const auto probe = uint32_t(hi - std::min<uint64_t>(step, hi - lo));
         if (x(probe) == col) {
