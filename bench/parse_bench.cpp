@@ -32,7 +32,8 @@ static void BM_ParseStatsVdsl2(benchmark::State &state) {
     record.Reset();
     series.SampleTime += 30.0 / kSecondsPerDay;
     if (parser.ParseLineStats(SplitOutputLines(output), sfBroadcom) != ev::None) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(WriteSummary(MakeSummaryTable(parser.Stats, QStringLiteral("0")), series.SampleTime, false));
+    benchmark::DoNotOptimize(
+        WriteSummary(MakeSummaryTable(parser.Stats, QStringLiteral("0")), series.SampleTime, false));
     if (++samples % 8192 == 0) {  // a recording does not run for millions of samples
       state.PauseTiming();
       charts.ResetGraphs();

@@ -201,7 +201,8 @@ int ApplyRule(StatsPass &p, int i) {
     SetRetrainReason(p, i);
   } else if (starts(Mark::Max, u"Max")) {
     MaxRate(p, line);
-  } else if (p.Once(Mark::Speed, [&] { return (Has(line, u"Upstream rate") && !Starts(line, u"Max")) || Starts(line, u"Rate"); })) {
+  } else if (p.Once(Mark::Speed,
+                    [&] { return (Has(line, u"Upstream rate") && !Starts(line, u"Max")) || Starts(line, u"Rate"); })) {
     p.Speed(Starts(line, u"Rate") ? Pair(line) : UpFirst(Pair(line, true)));
     if (Starts(line, u"Status:")) SetStatus(p, line);
   } else if (starts(Mark::Link, u"Link")) {
@@ -211,7 +212,9 @@ int ApplyRule(StatsPass &p, int i) {
   } else if (has(Mark::Profile, u"VDSL2 Profile:")) {
     SetProfile(p, line);
   } else if (has(Mark::TpsTc, u"TPS-TC")) {
-    s.TpsTc = Has(line, u"ATM") ? QStringLiteral("ATM") : Has(line, u"PTM") ? QStringLiteral("PTM") : QStringLiteral("Unknown");
+    s.TpsTc = Has(line, u"ATM")   ? QStringLiteral("ATM")
+              : Has(line, u"PTM") ? QStringLiteral("PTM")
+                                  : QStringLiteral("Unknown");
     p.Slot(11, s.TpsTc);
   } else if (has(Mark::Trellis, u"Trellis:")) {
     SetTrellis(p, line);
@@ -290,10 +293,8 @@ int ApplyRule(StatsPass &p, int i) {
     return i + 2;
   } else if (starts(Mark::HEC, u"HEC")) {
     p.Counter(StatsCounter::HEC, Pair(line));
-  } else if (starts(Mark::OCD, u"OCD") || starts(Mark::LCD, u"LCD") ||
-             starts(Mark::TotalCells, u"Total Cells") ||
-             starts(Mark::DataCells, u"Data Cells") ||
-             starts(Mark::DropCells, u"Drop Cells") ||
+  } else if (starts(Mark::OCD, u"OCD") || starts(Mark::LCD, u"LCD") || starts(Mark::TotalCells, u"Total Cells") ||
+             starts(Mark::DataCells, u"Data Cells") || starts(Mark::DropCells, u"Drop Cells") ||
              starts(Mark::BitErrors, u"Bit Errors")) {
     // ATM cell counts: not used
   } else if (starts(Mark::ES, u"ES")) {

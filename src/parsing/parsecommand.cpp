@@ -76,8 +76,10 @@ QJsonObject StatsJson(const StatsParser &parser, const QString &summary) {
   QJsonObject counters, increases;
   for (int i = 0; i < kStatsCounterCount; ++i) {
     const QString name = QLatin1String(StatsCounterName(StatsCounter(i)));
-    if (s.CounterSeen[size_t(i)]) counters.insert(name, Directions(s.Counters[size_t(i)].First, s.Counters[size_t(i)].Second));
-    if (const auto &inc = parser.Increases[size_t(i)]) increases.insert(name, Directions(double(inc->Down), double(inc->Up)));
+    if (s.CounterSeen[size_t(i)])
+      counters.insert(name, Directions(s.Counters[size_t(i)].First, s.Counters[size_t(i)].Second));
+    if (const auto &inc = parser.Increases[size_t(i)])
+      increases.insert(name, Directions(double(inc->Down), double(inc->Up)));
   }
   o.insert(QStringLiteral("counters"), counters);
   o.insert(QStringLiteral("increases"), increases);

@@ -69,7 +69,11 @@ QString UptimeTextFromSeconds(uint32_t u) {
   hours %= 24;
   QString text;
   if (days > 0) text = QStringLiteral("%1 day%2").arg(days).arg(QLatin1String(days > 1 ? "s" : ""));
-  return text + QStringLiteral(" %1 hour%2 %3 min %4 sec").arg(hours).arg(QLatin1String(hours > 1 ? "s" : "")).arg(minutes).arg(seconds);
+  return text + QStringLiteral(" %1 hour%2 %3 min %4 sec")
+                    .arg(hours)
+                    .arg(QLatin1String(hours > 1 ? "s" : ""))
+                    .arg(minutes)
+                    .arg(seconds);
 }
 
 QStringList SplitOutputLines(const QString &text) {

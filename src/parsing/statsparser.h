@@ -58,9 +58,6 @@ class StatsParser {
   // The reason is logged; values stored before a failure stay.
   EventCode ParseLineStats(const QStringList &lines, StatsFormat format, const QStringList &ginpLines = {});
 
-  SampleSeries &Series() { return series_; }
-  DataStoreRecord &Record() { return record_; }
-
  private:
   friend class StatsPass;
   EventCode Fail(const QString &reason);

@@ -175,8 +175,8 @@ void StatsPass::Power(const NumberPair &p) {
 void StatsPass::Depth(const NumberPair &p) {
   stats.InterleaveDepthDown = FormatGeneral(p.First);
   stats.InterleaveDepthUp = FormatGeneral(p.Second);
-  parser.Display.Interleave =
-      QStringLiteral("Interleave (Down/Up): ") + stats.InterleaveDepthDown + QStringLiteral(" / ") + stats.InterleaveDepthUp;
+  parser.Display.Interleave = QStringLiteral("Interleave (Down/Up): ") + stats.InterleaveDepthDown +
+                              QStringLiteral(" / ") + stats.InterleaveDepthUp;
   Raw(StatsCounter::D, p, 14, 39, 40);
 }
 

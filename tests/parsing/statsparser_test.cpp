@@ -91,7 +91,8 @@ class StatsParserTest : public ::testing::Test {
       calls.push_back(QStringLiteral("extremes %1 %2 %3").arg(down).arg(up).arg(FormatDateTime(t)).toStdString());
     };
     h.AddLineAttenuation = [this](double down, double up, const LineStats &s) {
-      calls.push_back(QStringLiteral("attenuation %1 %2 after '%3'").arg(down).arg(up).arg(s.AttenuationDown).toStdString());
+      calls.push_back(
+          QStringLiteral("attenuation %1 %2 after '%3'").arg(down).arg(up).arg(s.AttenuationDown).toStdString());
     };
     h.SetToneRangesForMode = [this](int mode) { calls.push_back("mode " + std::to_string(mode)); };
     h.DownstreamRateChanged = [this](StatsFormat) { calls.push_back("new rate"); };
@@ -153,8 +154,9 @@ TEST_F(StatsParserTest, ReadsAnAdsl2Sample) {
 
 TEST_F(StatsParserTest, HooksSeeTheSampleInLineOrder) {
   ASSERT_EQ(Sample(kAdsl2), ev::None);
-  EXPECT_THAT(calls, ElementsAre("new rate", "mode 1", "alert 0 6.1 5", "alert 1 6.1 5",
-                                 "extremes 6.1 5 05 Mar 2024 10:00:30", "attenuation 20.5 10 after 'Not yet determined'"));
+  EXPECT_THAT(calls,
+              ElementsAre("new rate", "mode 1", "alert 0 6.1 5", "alert 1 6.1 5", "extremes 6.1 5 05 Mar 2024 10:00:30",
+                          "attenuation 20.5 10 after 'Not yet determined'"));
   ASSERT_EQ(Sample(kAdsl2), ev::None);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "new rate"), 0);  // same rate: same connection
 }
