@@ -122,15 +122,7 @@ void Engine::OnSettingChanged(SettingId id) {
 
 bool Engine::ModemConfigured() const { return LoginProblem().isEmpty(); }
 
-QString Engine::LoginProblem() const {
-  const ModemProfile profile = ProfileFromSettings(settings_.Values());
-  const bool special = profile.SpecialLogin;
-  const QString &address = special ? profile.SIPEdit : profile.IPedit;
-  const int tool = special ? profile.SCommandBox : profile.Commandbox;
-  if (address.isEmpty() || tool == kToolNotConfigured)
-    return QStringLiteral("Please enter the modem/router IP address and other login details as needed");
-  return {};
-}
+QString Engine::LoginProblem() const { return quellar::LoginProblem(settings_.Values()); }
 
 // ---------------------------------------------------------------------------------------------
 // The sampling cycle

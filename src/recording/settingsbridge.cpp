@@ -29,6 +29,15 @@ ModemProfile ProfileFromSettings(const SettingValues &v) {
   return p;
 }
 
+QString LoginProblem(const SettingValues &v) {
+  const bool special = v.SpecialLogin;
+  const QString address = (special ? v.SIPEdit : v.IPedit).trimmed();
+  const int tool = special ? v.SCommandBox : v.Commandbox;
+  if (address.isEmpty() || tool == kToolNotConfigured)
+    return QStringLiteral("Please enter the modem/router IP address and other login details as needed");
+  return {};
+}
+
 MonitorItems MonitorItemsFromSettings(const SettingValues &v) {
   MonitorItems m;
   m.DoBitloading = v.DoBitloading;

@@ -11,6 +11,9 @@
 namespace quellar {
 
 ModemProfile ProfileFromSettings(const SettingValues &v);
+// Empty when the login page in force has an address and a tool, so recording can start;
+// otherwise the message that asks for them.
+QString LoginProblem(const SettingValues &v);
 MonitorItems MonitorItemsFromSettings(const SettingValues &v);
 SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
 // Fills the snapshot fields of options (the event log's own fields stay).
