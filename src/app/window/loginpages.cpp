@@ -18,12 +18,13 @@ namespace quellar::app {
 namespace {
 
 // The profile's fields as the pages' controls hold them. `special` says which page.
-struct TextField {
+template <class T>
+struct Field {
   bool special;
   const char *name;
-  QString ModemProfile::*field;
+  T ModemProfile::*field;
 };
-constexpr TextField kTextFields[] = {
+constexpr Field<QString> kTextFields[] = {
     {false, "IPedit", &ModemProfile::IPedit},
     {false, "PortEdit", &ModemProfile::PortEdit},
     {false, "Nameedit", &ModemProfile::Nameedit},
@@ -35,12 +36,7 @@ constexpr TextField kTextFields[] = {
     {true, "SCustomPrefixEdit", &ModemProfile::SCustomPrefixEdit},
 };
 
-struct FlagField {
-  bool special;
-  const char *name;
-  bool ModemProfile::*field;
-};
-constexpr FlagField kFlagFields[] = {
+constexpr Field<bool> kFlagFields[] = {
     {false, "RevealBox", &ModemProfile::RevealBox},   {false, "Secondstage", &ModemProfile::Secondstage},
     {false, "ThomBox", &ModemProfile::ThomBox},       {false, "IsHG622Box", &ModemProfile::IsHG622Box},
     {false, "Annexm", &ModemProfile::Annexm},         {false, "DisableSpecial", &ModemProfile::DisableSpecial},
@@ -48,12 +44,7 @@ constexpr FlagField kFlagFields[] = {
     {true, "InsertDelayBox", &ModemProfile::InsertDelayBox}, {true, "RevealBoxS", &ModemProfile::RevealBoxS},
 };
 
-struct ChoiceField {
-  bool special;
-  const char *name;
-  int ModemProfile::*field;
-};
-constexpr ChoiceField kChoiceFields[] = {
+constexpr Field<int> kChoiceFields[] = {
     {false, "RouterBox", &ModemProfile::RouterBox},
     {false, "Commandbox", &ModemProfile::Commandbox},
     {true, "SRouterBox", &ModemProfile::SRouterBox},
@@ -116,12 +107,14 @@ LoginPages::LoginPages(QWidget *normal, QWidget *special, EventLog &log, const M
     sRouters->clear();
     sRouters->addItems(lists_->SRouterBox);
   }
-  for (const char *name : {"IPedit", "PortEdit"})
-    if (auto *e = normal_->findChild<QLineEdit *>(QLatin1String(name)))
-      e->setValidator(new CharFilter(name[0] == 'I' ? IPeditAccepts : PortEditAccepts, e));
-  for (const char *name : {"SIPEdit", "SPortEdit"})
-    if (auto *e = special_->findChild<QLineEdit *>(QLatin1String(name)))
-      e->setValidator(new CharFilter(name[1] == 'I' ? IPeditAccepts : PortEditAccepts, e));
+  const std::tuple<QWidget *, const char *, bool (*)(QChar)> filtered[] = {
+      {normal_, "IPedit", IPeditAccepts},
+      {normal_, "PortEdit", PortEditAccepts},
+      {special_, "SIPEdit", IPeditAccepts},
+      {special_, "SPortEdit", PortEditAccepts},
+  };
+  for (auto [page, name, accepts] : filtered)
+    if (auto *e = page->findChild<QLineEdit *>(QLatin1String(name))) e->setValidator(new CharFilter(accepts, e));
   Connect();
   SetLocked(false);
   ApplyView();
@@ -130,11 +123,11 @@ LoginPages::LoginPages(QWidget *normal, QWidget *special, EventLog &log, const M
 ModemProfile LoginPages::Profile() const {
   ModemProfile p;
   const auto page = [this](bool special) { return special ? special_ : normal_; };
-  for (const TextField &f : kTextFields)
+  for (const Field<QString> &f : kTextFields)
     if (auto *e = page(f.special)->findChild<QLineEdit *>(QLatin1String(f.name))) p.*f.field = e->text();
-  for (const FlagField &f : kFlagFields)
+  for (const Field<bool> &f : kFlagFields)
     if (auto *b = page(f.special)->findChild<QAbstractButton *>(QLatin1String(f.name))) p.*f.field = b->isChecked();
-  for (const ChoiceField &f : kChoiceFields)
+  for (const Field<int> &f : kChoiceFields)
     if (auto *c = page(f.special)->findChild<QComboBox *>(QLatin1String(f.name))) p.*f.field = c->currentIndex();
   if (auto *s = special_->findChild<QSpinBox *>(QStringLiteral("DelayTimeEdit"))) p.DelayTimeEdit = s->value();
   for (int k = 0; k < kScriptRows; ++k) {
@@ -150,10 +143,11 @@ void LoginPages::SetProfile(const ModemProfile &p) {
   const auto setText = [](QLineEdit *e, const QString &text) {
     if (e && e->text() != text) e->setText(text);
   };
-  for (const TextField &f : kTextFields) setText(page(f.special)->findChild<QLineEdit *>(QLatin1String(f.name)), p.*f.field);
-  for (const FlagField &f : kFlagFields)
+  for (const Field<QString> &f : kTextFields)
+    setText(page(f.special)->findChild<QLineEdit *>(QLatin1String(f.name)), p.*f.field);
+  for (const Field<bool> &f : kFlagFields)
     if (auto *b = page(f.special)->findChild<QAbstractButton *>(QLatin1String(f.name))) b->setChecked(p.*f.field);
-  for (const ChoiceField &f : kChoiceFields)
+  for (const Field<int> &f : kChoiceFields)
     if (auto *c = page(f.special)->findChild<QComboBox *>(QLatin1String(f.name))) c->setCurrentIndex(p.*f.field);
   if (auto *s = special_->findChild<QSpinBox *>(QStringLiteral("DelayTimeEdit"))) s->setValue(p.DelayTimeEdit);
   for (int k = 0; k < kScriptRows; ++k) {
