@@ -5,15 +5,9 @@
 
 #include <QFile>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <thread>
 
+#include "../tests/modem/telnet_loopback.h"
 #include "modem/telnetsession.h"
 
 namespace {
@@ -30,75 +24,30 @@ QByteArray ToneTable() {
   return t;
 }
 
-// Serves connections one after another: login, "sh", then every command answered with its
-// echo, a canned output and the prompt.
-class InstantModem {
- public:
-  InstantModem() {
-    QFile stats(QStringLiteral(QUELLAR_FIXTURES_DIR "/broadcom-stats/hg612-xdslcmd-vdsl2-17a-ginp-pyhg612.txt"));
-    stats_ = stats.open(QIODevice::ReadOnly) ? stats.readAll() : QByteArray();
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    listen(listen_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(listen_, reinterpret_cast<sockaddr *>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+// Answers at once: the login, "sh", then every command with its echo, a canned output and
+// the prompt, until the client closes.
+void PlayInstantModem(test::LoopbackModem::Peer &peer, const QByteArray &stats, const QByteArray &tones) {
+  peer.Write("Login: ");
+  while (const std::optional<QByteArray> line = peer.ReadLine()) {
+    if (*line == "admin")
+      peer.Write("admin\r\nPassword: ");
+    else if (*line == "pw")
+      peer.Write("\r\nATP>");
+    else if (*line == "xdslcmd info --stats")
+      peer.Write(*line + "\r\n" + stats + "\r\n# ");
+    else if ((line->startsWith("xdslcmd info --") && !line->endsWith("--vendor")) || *line == "ifconfig")
+      peer.Write(*line + "\r\n" + tones + "# ");
+    else
+      peer.Write(*line + "\r\nok\r\n# ");
   }
-  ~InstantModem() {
-    stop_ = true;
-    thread_.join();
-    close(listen_);
-  }
-  uint16_t Port() const { return port_; }
-
- private:
-  void Serve() {
-    const QByteArray tones = ToneTable();
-    while (!stop_) {
-      pollfd p{listen_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const int fd = accept(listen_, nullptr, nullptr);
-      if (fd < 0) continue;
-      auto write = [fd](const QByteArray &b) { send(fd, b.constData(), b.size(), MSG_NOSIGNAL); };
-      write("Login: ");
-      QByteArray in;
-      char buf[4096];
-      for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) {
-        in.append(buf, n);
-        for (qsizetype end; (end = in.indexOf("\r\n")) >= 0; in.remove(0, end + 2)) {
-          const QByteArray line = in.left(end);
-          if (line == "admin")
-            write("admin\r\nPassword: ");
-          else if (line == "pw")
-            write("\r\nATP>");
-          else if (line == "xdslcmd info --stats")
-            write(line + "\r\n" + stats_ + "\r\n# ");
-          else if (line.startsWith("xdslcmd info --") && !line.endsWith("--vendor"))
-            write(line + "\r\n" + tones + "# ");
-          else
-            write(line + "\r\n" + (line == "ifconfig" ? tones : QByteArray("ok\r\n")) + "# ");
-        }
-      }
-      close(fd);
-    }
-  }
-
-  QByteArray stats_;
-  int listen_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+}
 
 void BM_SampleSession(benchmark::State &state) {
-  InstantModem modem;
+  QFile statsFile(QStringLiteral(QUELLAR_FIXTURES_DIR "/broadcom-stats/hg612-xdslcmd-vdsl2-17a-ginp-pyhg612.txt"));
+  const QByteArray stats = statsFile.open(QIODevice::ReadOnly) ? statsFile.readAll() : QByteArray();
+  const QByteArray tones = ToneTable();
   TelnetState session;
   session.Login.Host = QStringLiteral("127.0.0.1");
-  session.Login.Port = modem.Port();
   session.Login.LoginName = QStringLiteral("admin");
   session.Login.Password = QStringLiteral("pw");
   session.Login.UseShell = true;
@@ -124,9 +73,14 @@ void BM_SampleSession(benchmark::State &state) {
 
   double overheadMs = 0;
   int failures = 0;
+  const test::LoopbackModem modem(
+      [&](test::LoopbackModem::Peer &peer) { PlayInstantModem(peer, stats, tones); }, /*repeat=*/true);
+  session.Login.Port = modem.Port();
   for (auto _ : state) {
+    state.PauseTiming();
     session.QlnCollected = session.HlogCollected = false;
     SocketTelnetLink link;
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     RunTelnetSession(session, link, Clock::System(), [](const QString &) {});
     overheadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

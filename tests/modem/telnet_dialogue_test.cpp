@@ -10,6 +10,7 @@
 #include "modem/telnetsession.h"
 #include "support/testsupport.h"
 #include "telnet_scriptedlink.h"
+#include "telnet_testcommands.h"
 
 namespace quellar::test {
 namespace {
@@ -65,17 +66,6 @@ struct FakeBroadcom {
   }
 };
 
-CommandSet BroadcomCommands() {
-  ModemProfile profile;
-  profile.Commandbox = kToolXdslcmd;
-  MonitorItems items;
-  items.DoSNRpertone = items.DoQLN = items.DoHlog = items.DoSignalAttn = true;
-  TrafficCommandOptions traffic;
-  traffic.MonitorTrafficBox = true;
-  PerToneStoreOptions store;
-  return *BuildCommandSet(profile, items, traffic, store);
-}
-
 class DialogueTest : public ::testing::Test {
  public:
   DialogueTest() { Reset(); }
@@ -92,7 +82,7 @@ class DialogueTest : public ::testing::Test {
     state.Login.Password = QStringLiteral("s3cret");
     state.Login.UseShell = true;
     state.Login.ShellCommand = QStringLiteral("sh");
-    state.Commands = BroadcomCommands();
+    state.Commands = AllCommands(QStringLiteral("xdslcmd"));
   }
 
   SessionResult Run() {
@@ -268,7 +258,7 @@ TEST_F(DialogueTest, SpecialLoginScript) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     state = TelnetState();
-    state.Commands = BroadcomCommands();
+    state.Commands = AllCommands(QStringLiteral("xdslcmd"));
     state.Login.UseScript = true;
     state.Login.LoginName = QStringLiteral("admin");
     state.Login.Password = QStringLiteral("s3cret");
@@ -369,7 +359,7 @@ TEST_F(DialogueTest, EachStepHasItsTimeoutMessageAndErrorResult) {
       state.Login = LoginDetails{};
       state.Login.LoginName = QStringLiteral("admin");
       state.Login.Password = QStringLiteral("s3cret");
-      state.Commands = BroadcomCommands();
+      state.Commands = AllCommands(QStringLiteral("xdslcmd"));
       state.ModeClass = c.modeClass;
       state.*c.output = QStringLiteral("earlier");
       fake = FakeBroadcom();
@@ -490,13 +480,7 @@ TEST_F(DialogueTest, CustomCommandFailures) {
 }
 
 TEST_F(DialogueTest, ThomsonSampleStopsAfterTrafficWithoutLookingForShowtime) {
-  ModemProfile profile;
-  profile.Commandbox = FindToolIndex(QStringLiteral("xdsl"));
-  profile.ThomBox = true;
-  TrafficCommandOptions traffic;
-  traffic.MonitorTrafficBox = true;
-  PerToneStoreOptions store;
-  state.Commands = *BuildCommandSet(profile, MonitorItems{}, traffic, store);
+  state.Commands = AllCommands(QStringLiteral("xdsl"), /*thomson=*/true);
   state.Login.IsThomson = true;  // no shell step even though UseShell is still on
   modem.banner = "Username : ";
   fake.afterLogin = "\r\n{admin}=>";

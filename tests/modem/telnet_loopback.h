@@ -88,7 +88,8 @@ class LoopbackModem {
     QByteArray iac_;
   };
 
-  explicit LoopbackModem(std::function<void(Peer &)> script) {
+  // Serves one connection, or with `repeat` one after another until destroyed.
+  explicit LoopbackModem(std::function<void(Peer &)> script, bool repeat = false) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -98,16 +99,18 @@ class LoopbackModem {
     socklen_t len = sizeof addr;
     getsockname(listen_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this, script = std::move(script)] {
-      pollfd p{listen_, POLLIN, 0};
-      while (!stop_ && poll(&p, 1, 20) == 0) {
-      }
-      if (stop_) return;
-      const int fd = accept(listen_, nullptr, nullptr);
-      if (fd < 0) return;
-      Peer peer(fd);
-      script(peer);
-      close(fd);
+    thread_ = std::thread([this, script = std::move(script), repeat] {
+      do {
+        pollfd p{listen_, POLLIN, 0};
+        while (!stop_ && poll(&p, 1, 20) == 0) {
+        }
+        if (stop_) return;
+        const int fd = accept(listen_, nullptr, nullptr);
+        if (fd < 0) return;
+        Peer peer(fd);
+        script(peer);
+        close(fd);
+      } while (repeat);
     });
   }
 

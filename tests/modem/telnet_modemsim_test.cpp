@@ -10,6 +10,7 @@
 #include "modem/telnetform.h"
 #include "services/eventlog.h"
 #include "support/testsupport.h"
+#include "telnet_testcommands.h"
 
 namespace quellar::test {
 namespace {
@@ -80,19 +81,6 @@ LoginDetails LoginFor(const SimSetup &s, uint16_t port) {
   return login;
 }
 
-CommandSet CommandsFor(Family family) {
-  ModemProfile profile;
-  profile.Commandbox = FindToolIndex(family == Family::Phx ? QStringLiteral("adslphxcmd")
-                                                           : QStringLiteral("xdslcmd"));
-  profile.ThomBox = family == Family::Thomson;
-  MonitorItems items;
-  items.DoSNRpertone = items.DoQLN = items.DoHlog = items.DoSignalAttn = true;
-  TrafficCommandOptions traffic;
-  traffic.MonitorTrafficBox = true;
-  PerToneStoreOptions store;
-  return *BuildCommandSet(profile, items, traffic, store);
-}
-
 class ModemSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +90,8 @@ class ModemSimTest : public ::testing::Test {
   SessionResult Run(const SimSetup &s, uint16_t port) {
     logged_ = log.Lines().size();
     form.IsHG622 = QLatin1String(s.login) == "hg622";
-    return form.RunSampleSession(LoginFor(s, port), CommandsFor(s.family));
+    const QString tool = QLatin1String(s.family == Family::Phx ? "adslphxcmd" : "xdslcmd");
+    return form.RunSampleSession(LoginFor(s, port), AllCommands(tool, s.family == Family::Thomson));
   }
   QStringList Messages() const {
     QStringList texts;
