@@ -55,6 +55,18 @@ TEST(SingleInstance, ASecondHolderIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(later.Acquire());
 }
 
+// A copy that crashed leaves its lock behind; the next start takes it over.
+TEST(SingleInstance, TheLockOfADeadCopyIsTakenOver) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("quellar.lock"));
+  QFile stale(path);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("2147483646\nquellar\n\n");
+  stale.close();
+  SingleInstance instance(path);
+  EXPECT_TRUE(instance.Acquire());
+}
+
 TEST(SingleInstance, AFolderThatCannotBeMadeIsAnErrorNotAnotherCopy) {
   QTemporaryDir dir;
   QFile file(dir.filePath(QStringLiteral("plain-file")));
