@@ -93,20 +93,18 @@ void WriteLinked(Settings &s, const LinkedOptions &l) {
 
 }  // namespace
 
-LoginPages::LoginPages(QWidget *normal, QWidget *special, EventLog &log, const ModelLists *lists,
-                       Settings *settings, QObject *parent)
+LoginPages::LoginPages(QWidget *normal, QWidget *special, EventLog &log, const ModelLists &lists,
+                       Settings &settings, QObject *parent)
     : QObject(parent), normal_(normal), special_(special), log_(log), lists_(lists), settings_(settings) {
   ShowNote = [this](const QString &title, const QString &text) {
     QMessageBox::information(normal_->window(), title, text);
   };
-  if (lists_) {
-    auto *routers = normal_->findChild<QComboBox *>(QStringLiteral("RouterBox"));
-    auto *sRouters = special_->findChild<QComboBox *>(QStringLiteral("SRouterBox"));
-    routers->clear();
-    routers->addItems(lists_->RouterBox);
-    sRouters->clear();
-    sRouters->addItems(lists_->SRouterBox);
-  }
+  auto *routers = normal_->findChild<QComboBox *>(QStringLiteral("RouterBox"));
+  routers->clear();
+  routers->addItems(lists_.RouterBox);
+  auto *sRouters = special_->findChild<QComboBox *>(QStringLiteral("SRouterBox"));
+  sRouters->clear();
+  sRouters->addItems(lists_.SRouterBox);
   const std::tuple<QWidget *, const char *, bool (*)(QChar)> filtered[] = {
       {normal_, "IPedit", IPeditAccepts},
       {normal_, "PortEdit", PortEditAccepts},
@@ -224,11 +222,10 @@ void LoginPages::Connect() {
 }
 
 void LoginPages::RouterPicked(int index) {
-  if (!lists_) return;
   ModemProfile p = Profile();
-  bool noteShown = settings_ && settings_->HG635MessageDone();
-  const bool showNote = RouterBoxChange(*lists_, index, p, noteShown, log_);
-  if (settings_) settings_->SetHG635MessageDone(noteShown);
+  bool noteShown = settings_.HG635MessageDone();
+  const bool showNote = RouterBoxChange(lists_, index, p, noteShown, log_);
+  settings_.SetHG635MessageDone(noteShown);
   SetProfile(p);
   CommandChosen();
   ThomsonChosen();
@@ -236,39 +233,30 @@ void LoginPages::RouterPicked(int index) {
 }
 
 void LoginPages::SRouterPicked(int index) {
-  if (!lists_) return;
   ModemProfile p = Profile();
-  SRouterBoxChange(*lists_, index, p);
+  SRouterBoxChange(lists_, index, p);
   SetProfile(p);
 }
 
 void LoginPages::ResetClicked() {
   ModemProfile p = Profile();
-  // Without model lists the model choice holds only its first item.
-  static const ModelLists kNoModels = [] {
-    ModelLists l;
-    l.RouterBox << QString::fromUtf8(kSelectModelItem);
-    return l;
-  }();
-  ResetLoginButtonClick(lists_ ? *lists_ : kNoModels, p);
+  ResetLoginButtonClick(lists_, p);
   SpecialLoginChange(p);
   SetProfile(p);
   ThomsonChosen();
 }
 
 void LoginPages::CommandChosen() {
-  if (!settings_) return;
-  LinkedOptions linked = ReadLinked(*settings_);
+  LinkedOptions linked = ReadLinked(settings_);
   CommandboxChange(Profile(), linked);
-  WriteLinked(*settings_, linked);
+  WriteLinked(settings_, linked);
 }
 
 void LoginPages::ThomsonChosen() {
-  if (!settings_) return;
-  LinkedOptions linked = ReadLinked(*settings_);
+  LinkedOptions linked = ReadLinked(settings_);
   TrafficCommandOptions traffic;  // the traffic options have no page yet
   ThomBoxChange(Profile(), traffic, linked);
-  WriteLinked(*settings_, linked);
+  WriteLinked(settings_, linked);
 }
 
 }  // namespace quellar::app

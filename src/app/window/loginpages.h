@@ -27,10 +27,9 @@ class LoginPages : public QObject {
   Q_OBJECT
 
  public:
-  // normal and special are the two pages' forms. lists (the model lists) and settings may
-  // be null: the model choices then offer no models, and the options of other pages that a
-  // login choice switches are left alone.
-  LoginPages(QWidget *normal, QWidget *special, EventLog &log, const ModelLists *lists, Settings *settings,
+  // normal and special are the two pages' forms; the model choices offer the lists' models,
+  // and the options of other pages that a login choice switches are set in settings.
+  LoginPages(QWidget *normal, QWidget *special, EventLog &log, const ModelLists &lists, Settings &settings,
              QObject *parent = nullptr);
 
   ModemProfile Profile() const;
@@ -55,8 +54,8 @@ class LoginPages : public QObject {
   QWidget *normal_;
   QWidget *special_;
   EventLog &log_;
-  const ModelLists *lists_;
-  Settings *settings_;
+  const ModelLists &lists_;
+  Settings &settings_;
   bool locked_ = false;
   bool updating_ = false;  // SetProfile is writing the controls
 };

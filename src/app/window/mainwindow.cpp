@@ -64,7 +64,6 @@ constexpr GraphPage kGraphPages[] = {
     {"SESchart", &LineCharts::SESchart, "SESSnapButton"},
 };
 
-
 // A text page: its view, its copy button, and the text page its save button writes.
 struct TextView {
   const char *view;
@@ -102,7 +101,7 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
   BuildPages();
   login_ = new LoginPages(ui_->LoginTab->findChild<QWidget *>(QStringLiteral("NormalLoginPage")),
                           ui_->SpecialTab->findChild<QWidget *>(QStringLiteral("SpecialLoginPage")), engine_.Log(),
-                          &engine_.Models(), &engine_.Config(), this);
+                          engine_.Models(), engine_.Config(), this);
   binder_ = new OptionBinder(engine_.Config(), this);
   binder_->Bind(ui_->ConfigurationTab);
   connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
