@@ -2,9 +2,11 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "app/commands.h"
+#include "app/demo.h"
 #include "app/window/mainwindow.h"
 #include "common/singleinstance.h"
 #include "recording/engine.h"
@@ -32,7 +34,21 @@ int RunWindow(int argc, char **argv) {
   // The window may hide in the tray; the program ends only through its shutdown.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  Engine engine(EngineOptions{});
+  // `--demo`: record at once from the modem simulator, in a throw-away configuration.
+  QStringList words = QApplication::arguments().mid(1);
+  const bool demoAsked = words.removeAll(QStringLiteral("--demo")) > 0;
+  std::unique_ptr<Demo> demo;
+  EngineOptions options;
+  if (demoAsked) {
+    demo = std::make_unique<Demo>();
+    QString problem;
+    if (!demo->Prepare(&problem)) {
+      std::fprintf(stderr, "quellar: the demo could not start: %s\n", qPrintable(problem));
+      return 1;
+    }
+    options.ConfigDir = demo->ConfigDir();
+  }
+  Engine engine(options);
 
   SingleInstance instance(SingleInstance::LockPath(engine.ResolvedConfigDir()));
   if (!instance.Acquire()) {
@@ -55,7 +71,9 @@ int RunWindow(int argc, char **argv) {
   window.ShowHomePage();
   const Settings &settings = engine.Config();
   const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
-  window.Start(PlanStartup(QApplication::arguments().mid(1), startup));
+  StartupPlan plan = PlanStartup(words, startup);
+  plan.StartRecording = plan.StartRecording || demoAsked;
+  window.Start(plan);
   return app.exec();
 }
 
