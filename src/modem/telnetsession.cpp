@@ -22,6 +22,7 @@ constexpr int kCommandPhaseMs = 15000;  // all commands of one sample together
 // A tweak command has no budget of its own in the dialogue; it gets the same as a sample.
 constexpr int kTweakMs = kCommandPhaseMs;
 constexpr int kLastScriptRowMs = 10;   // the last script row is not answered by a prompt
+constexpr int kSettleMs = 200;         // for the rest of a banner that stopped short of its prompt
 constexpr int kDisconnectAttempts = 5;
 constexpr int kDisconnectWaitMs = 50;
 
@@ -132,6 +133,19 @@ class Dialogue {
     }
   }
 
+  // A modem prints its prompt last and then waits for input. When a login wait ends on a
+  // prompt character that is not at the end of the text (the time of day in a BusyBox banner,
+  // say), the rest is still on its way: take it before the prompt is chosen from the text.
+  void SettleAtPrompt(QByteArrayView promptChars) {
+    const int64_t until = After(kSettleMs);
+    auto atPrompt = [&] {
+      const QByteArray text = buf_.trimmed();
+      return !text.isEmpty() && promptChars.contains(text.back());
+    };
+    while (!atPrompt() && clock_.SteadyMs() < until && link_.Receive(buf_, until) == LinkStatus::Ok) {
+    }
+  }
+
   void ReportLostConnection() {
     if (lossReported_) return;
     lossReported_ = true;
@@ -186,6 +200,7 @@ class Dialogue {
       return false;
     }
     const bool greeted = Wait(AnyOf({"#", "$", ">", ":"}), After(kLoginWaitMs));
+    if (greeted) SettleAtPrompt("#$>:");
     if (s_.IsHG622) {
       if (!Hg622Workaround()) return false;
     } else if (!greeted) {
@@ -218,6 +233,7 @@ class Dialogue {
       if (!Wait(prompt, After(kPasswordWaitMs)) &&
           !(link_.Send("\r\n") && Wait(prompt, After(kPasswordRetryMs))))
         return Fail(ev::IncorrectLogin);
+      SettleAtPrompt("#$>");
     }
 
     const bool script = login.UseScript && !login.IsThomson;
@@ -276,6 +292,7 @@ class Dialogue {
     link_.Pause(kBeforeShellMs);
     if (!SendLine(s_.Login.ShellCommand) || !Wait(AnyOf({"#", "$", ">"}), After(kLoginWaitMs)))
       return Fail(ev::SecondStageLoginFailed);
+    SettleAtPrompt("#$>");
     prompt_ = ChoosePrompt(buf_);
     return true;
   }

@@ -154,6 +154,22 @@ TEST_F(SocketSessionTest, NegotiationFloodBeforeTheBannerIsAbsorbed) {
   EXPECT_EQ(form.StatsOutput.toLatin1(), "\r\n" + kStats + "\r\n# ");
 }
 
+// The time of day in the banner holds a ":" and comes a moment before the prompt.
+TEST_F(SocketSessionTest, PromptIsChosenAfterTheWholeBanner) {
+  LoopbackModem modem([&](LoopbackModem::Peer &peer) {
+    peer.Write("\r\nBusyBox v1.9.1 (2013-08-29 11:15:00 CST) built-in shell (ash)\r\n");
+    QThread::msleep(30);
+    if (!peer.Write("Enter 'help' for a list of built-in commands.\r\n\r\n# ") || !peer.ReadLine()) return;
+    peer.Write("xdslcmd info --stats\r\n" + kStats + "\r\n# ");
+    peer.ReadLine();
+  });
+  LoginDetails login = PlainLogin(modem.Port());
+  login.LoginName.clear();
+  login.Password.clear();
+  EXPECT_EQ(form.RunSampleSession(login, StatsOnly()), ev::None);
+  EXPECT_EQ(form.Prompt, "#");
+}
+
 TEST(SocketTelnetLinkTest, ConnectingWaitingAndClosing) {
   const Clock &clock = Clock::System();
   {
