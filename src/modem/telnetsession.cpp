@@ -142,7 +142,8 @@ class Dialogue {
       const QByteArray text = buf_.trimmed();
       return !text.isEmpty() && promptChars.contains(text.back());
     };
-    while (!atPrompt() && clock_.SteadyMs() < until && link_.Receive(buf_, until) == LinkStatus::Ok) {
+    while (!atPrompt() && buf_.size() <= kMaxOutputBytes && clock_.SteadyMs() < until &&
+           link_.Receive(buf_, until) == LinkStatus::Ok) {
     }
   }
 
