@@ -46,6 +46,11 @@ Engine::Engine(EngineOptions options, QObject *parent)
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
+  const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
+  for (TLinechart *chart : charts_->All()) {
+    chart->SetVersionString(caption);
+    chart->SetSize(600, 400);  // until a window shows it at its own size
+  }
   log_.UseOptions(snapshotOptions_);
 
   tick_ = new QTimer(this);
@@ -101,6 +106,7 @@ void Engine::ApplySettings() {
   store_.DSsnr = v.DSsnr;
   store_.DShlog = v.DShlog;
   store_.DSqln = v.DSqln;
+  ApplyChartSettings(v, *charts_);
 }
 
 void Engine::OnSettingChanged(SettingId id) {

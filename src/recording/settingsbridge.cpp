@@ -1,5 +1,7 @@
 #include "recording/settingsbridge.h"
 
+#include <algorithm>
+
 namespace quellar {
 
 ModemProfile ProfileFromSettings(const SettingValues &v) {
@@ -64,6 +66,72 @@ SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v) {
   o.DoUploadData = v.DoUploadData;
   o.DoSaveData = v.DoSaveData;
   return o;
+}
+
+void ApplyChartSettings(const SettingValues &v, LineCharts &c) {
+  const int hours = v.TimeperpageEdit + 24 * v.DaysPerPageEdit;
+  const float perMinute = 60.0f / float(std::max(1, v.SampleRateEdit));
+  for (TLinechart *chart : c.All()) {
+    chart->SetHoursperpage(uint16_t(std::max(1, hours)));
+    chart->SetGraphThickness(uint16_t(v.ThicknessEdit));
+    chart->SetLegendPosition(v.LegendLeft ? TLinechart::lplLeft : TLinechart::lplRight);
+    chart->SetGraphColour(TColor(v.Graphcolour));
+    chart->SetScaleSnap(v.ScaleBox);
+    chart->SetSnapHeight(v.HeightEdit);
+    chart->SetSnapWidth(v.WidthEdit);
+    chart->SetFont(v.FontButton);
+  }
+  // The curves keep their designer colours where they are black (SES and retransmissions).
+  for (TLinechart *chart : {&c.Marginchart, &c.Speedchart1, &c.Swapsperminchart, &c.CRCchart, &c.FECchart,
+                            &c.OHFErrChart, &c.RSCorrchart, &c.TrafficperminChart}) {
+    chart->SetUpColour(TColor(v.Upcolour));
+    chart->SetDownColour(TColor(v.Downcolour));
+  }
+
+  const std::pair<TLinechart *, bool> legends[] = {
+      {&c.Marginchart, v.MHideLegend},   {&c.Speedchart1, v.SHideLegend},     {&c.Swapsperminchart, v.PMHideLegend},
+      {&c.CRCchart, v.CHideLegend},      {&c.SESchart, v.SESHideLegend},      {&c.FECchart, v.FHideLegend},
+      {&c.TrafficperminChart, v.UHideLegend}, {&c.LEFTRSChart, v.LEFTRSHideLegend}, {&c.rtxtxChart, v.rtxtxHideLegend},
+      {&c.rtxcChart, v.rtxcHideLegend},  {&c.rtxucChart, v.rtxucHideLegend}};
+  for (auto [chart, hide] : legends) chart->SetShowLegend(!hide);
+
+  // The margin graph follows the data, or shows the fixed range of the two fields.
+  c.Marginchart.SetAutoscale(v.AutoscaleBox);
+  c.Marginchart.SetUseClipping(v.AutoscaleBox);
+  if (v.AutoscaleBox) {
+    c.Marginchart.SetMinYValue(0.0f);
+  } else {
+    c.Marginchart.SetMaxYValue(float(v.MaxYEdit));
+    c.Marginchart.SetMinYValue(float(v.MinYEdit));
+  }
+
+  struct ErrorChart {
+    TLinechart *chart;
+    int clip;
+    bool useClipping, logY, perSample;
+  };
+  const ErrorChart errors[] = {
+      {&c.CRCchart, v.CRCClip, v.CEnableClippingBox, v.CRCLogY, v.PerSampleBoxC},
+      {&c.FECchart, v.FECClip, v.FEnableClippingBox, v.FECLogY, v.PerSampleBoxF},
+      {&c.LEFTRSChart, v.LEFTRSClip, v.LEFTRSEnableClippingBox, v.LEFTRSLogY, v.PerSampleBoxLEFTRS},
+      {&c.rtxtxChart, v.rtxtxClip, v.rtxtxEnableClippingBox, v.rtxtxLogY, v.PerSampleBoxrtxtx},
+      {&c.rtxcChart, v.rtxcClip, v.rtxcEnableClippingBox, v.rtxcLogY, v.PerSampleBoxrtxc},
+      {&c.rtxucChart, v.rtxucClip, v.rtxucEnableClippingBox, v.rtxucLogY, v.PerSampleBoxrtxuc},
+  };
+  for (const ErrorChart &e : errors) {
+    e.chart->SetClipValue(float(e.clip));
+    e.chart->SetUseClipping(e.useClipping);
+    e.chart->SetLogYScale(e.logY);
+    e.chart->SetPerSample(e.perSample);
+    e.chart->SamplesPerMinute = e.perSample ? 1.0f : perMinute;
+  }
+  for (TLinechart *chart : {&c.SESchart, &c.OHFErrChart, &c.RSCorrchart}) chart->SamplesPerMinute = perMinute;
+  c.Marginchart.SetClipValue(float(v.MarginClip));
+  c.SESchart.SetClipValue(float(v.SESClip));
+  c.Swapsperminchart.SetClipValue(float(v.PMClip));
+  c.Speedchart1.SetLogYScale(v.ConnspeedLogY);
+  c.Speedchart1.SetShowMaxUp(v.ShowMaxUpBox);
+  c.Speedchart1.SetShowMaxDown(v.ShowMaxDownBox);
 }
 
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &o) {

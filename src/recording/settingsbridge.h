@@ -2,6 +2,7 @@
 // The settings as each part of the engine takes them: every part reads its options as a
 // plain struct, and these functions fill those structs from the settings table's values.
 
+#include "charts/linecharts.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "recording/samplecycle.h"
@@ -16,6 +17,10 @@ ModemProfile ProfileFromSettings(const SettingValues &v);
 QString LoginProblem(const SettingValues &v);
 MonitorItems MonitorItemsFromSettings(const SettingValues &v);
 SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
+// Applies the graph options to the time graphs: page length, thickness, colours, legends,
+// clipping, logarithmic axes, per-sample or per-minute plotting, snapshot size and font.
+void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
+
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
 
