@@ -181,12 +181,12 @@ class Dialogue {
     End(result);
   }
 
-  // Login ------------------------------------------------------------------------------------
-
   bool Fail(SessionResult result) {
     End(result);
     return false;
   }
+
+  // Login ------------------------------------------------------------------------------------
 
   bool Login() {
     const LoginDetails &login = s_.Login;
