@@ -158,7 +158,7 @@ TEST_F(SocketSessionTest, NegotiationFloodBeforeTheBannerIsAbsorbed) {
 TEST_F(SocketSessionTest, PromptIsChosenAfterTheWholeBanner) {
   LoopbackModem modem([&](LoopbackModem::Peer &peer) {
     peer.Write("\r\nBusyBox v1.9.1 (2013-08-29 11:15:00 CST) built-in shell (ash)\r\n");
-    QThread::msleep(30);
+    QThread::msleep(10);
     if (!peer.Write("Enter 'help' for a list of built-in commands.\r\n\r\n# ") || !peer.ReadLine()) return;
     peer.Write("xdslcmd info --stats\r\n" + kStats + "\r\n# ");
     peer.ReadLine();
