@@ -2,12 +2,9 @@
 
 #include <QFile>
 
-#include "charts/linecharts.h"
 #include "common/clock.h"
-#include "history/sampleseries.h"
-#include "parsing/statsparser.h"
+#include "parsing/standalonestats.h"
 #include "parsing/summary.h"
-#include "services/eventlog.h"
 
 // One sample of a VDSL2 line with G.INP, from the modem's text to the summary: the parse,
 // the counters, the graph points, the data store slots and the G.INP table.
@@ -20,23 +17,16 @@ static void BM_ParseStatsVdsl2(benchmark::State &state) {
   }
   const QString output = QString::fromLatin1(f.readAll());
   ManualClock clock;
-  EventLog log(clock);
-  LineCharts charts(clock);
-  SampleSeries series(charts, log);
-  DataStoreRecord record;
-  StatsParser parser(series, record, log);
-  parser.DataSaving = true;
-  series.SampleTime = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+  StandaloneStats stats(clock);
+  DateTime time = EncodeDateTime(2024, 3, 5, 10, 0, 0);
   int64_t samples = 0;
   for (auto _ : state) {
-    record.Reset();
-    series.SampleTime += 30.0 / kSecondsPerDay;
-    if (parser.ParseLineStats(SplitOutputLines(output), sfBroadcom) != ev::None) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(
-        WriteSummary(MakeSummaryTable(parser.Stats, QStringLiteral("0")), series.SampleTime, false));
+    time += 30.0 / kSecondsPerDay;
+    if (stats.Sample(output, time) != ev::None) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(WriteSummary(MakeSummaryTable(stats.Parser.Stats, QStringLiteral("0")), time, false));
     if (++samples % 8192 == 0) {  // a recording does not run for millions of samples
       state.PauseTiming();
-      charts.ResetGraphs();
+      stats.Charts.ResetGraphs();
       state.ResumeTiming();
     }
   }

@@ -5,12 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "charts/linecharts.h"
 #include "common/clock.h"
-#include "history/sampleseries.h"
-#include "parsing/statsparser.h"
+#include "parsing/standalonestats.h"
 #include "parsing/summary.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 
@@ -112,12 +109,8 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
   }
   if (files.isEmpty()) return fail(kUsage), result;
 
-  EventLog log(clock);
-  LineCharts charts(clock);
-  SampleSeries series(charts, log);
-  DataStoreRecord record;
-  StatsParser parser(series, record, log);
-  parser.DataSaving = true;
+  StandaloneStats stats(clock);
+  const StatsParser &parser = stats.Parser;
   const DateTime since = clock.NowDateTime();
   int resyncs = 0;
 
@@ -127,17 +120,15 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
       fail(file + QStringLiteral(": ") + f.errorString());
       continue;
     }
-    series.SampleTime = clock.NowDateTime();
-    series.DrawBlank = false;
-    record.Reset();
-    if (parser.ParseLineStats(SplitOutputLines(QString::fromLatin1(f.readAll())), format) != ev::None) {
+    const DateTime time = clock.NowDateTime();
+    if (stats.Sample(QString::fromLatin1(f.readAll()), time, format) != ev::None) {
       fail(file + QStringLiteral(": ") + parser.LastError);
       continue;
     }
-    series.LastGoodSampleTime = series.SampleTime;
+    stats.Series.LastGoodSampleTime = time;
     if (parser.Stats.ResyncDetected) ++resyncs;
     const QString resyncText = QStringLiteral("%1 (since %2)").arg(resyncs).arg(FormatDateTime(since));
-    const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), series.SampleTime, false);
+    const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), time, false);
     result.Output += QJsonDocument(StatsJson(parser, summary)).toJson(QJsonDocument::Indented);
   }
   return result;

@@ -2,11 +2,9 @@
 
 #include <gmock/gmock.h>
 
-#include "charts/linecharts.h"
 #include "common/clock.h"
-#include "history/sampleseries.h"
+#include "parsing/standalonestats.h"
 #include "parsing/summary.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {
@@ -72,16 +70,16 @@ QString With(const char *from, const char *to, QString text = QString::fromLatin
 class StatsParserTest : public ::testing::Test {
  protected:
   ManualClock clock;
-  EventLog log{clock};
-  LineCharts charts{clock};
-  SampleSeries series{charts, log};
-  DataStoreRecord record;
-  StatsParser parser{series, record, log};
+  StandaloneStats run{clock};
+  EventLog &log = run.Log;
+  LineCharts &charts = run.Charts;
+  SampleSeries &series = run.Series;
+  DataStoreRecord &record = run.Record;
+  StatsParser &parser = run.Parser;
   const LineStats &stats = parser.Stats;
   std::vector<std::string> calls;
 
   void SetUp() override {
-    parser.DataSaving = true;
     series.SampleTime = EncodeDateTime(2024, 3, 5, 10, 0, 0);
     StatsHooks &h = parser.Hooks;
     h.CheckAlerts = [this](int type, double a, double b) {
@@ -100,10 +98,8 @@ class StatsParserTest : public ::testing::Test {
 
   // One sample, `seconds` after the previous one.
   EventCode Sample(const QString &text, int seconds = 30) {
-    series.SampleTime += seconds / kSecondsPerDay;
-    record.Reset();
     calls.clear();
-    return parser.ParseLineStats(SplitOutputLines(text), sfBroadcom);
+    return run.Sample(text, series.SampleTime + seconds / kSecondsPerDay);
   }
 };
 
