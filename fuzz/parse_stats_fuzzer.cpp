@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "charts/linecharts.h"
 #include "common/clock.h"
-#include "history/sampleseries.h"
-#include "parsing/statsparser.h"
+#include "parsing/standalonestats.h"
 #include "parsing/summary.h"
-#include "services/eventlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
@@ -21,20 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   static ManualClock clock;
   for (StatsFormat format : {sfBroadcom, sfThomson, sfPhx}) {
-    EventLog log(clock);
-    LineCharts charts(clock);
-    SampleSeries series(charts, log);
-    DataStoreRecord record;
-    StatsParser parser(series, record, log);
-    parser.DataSaving = true;
-    series.SampleTime = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+    StandaloneStats stats(clock);
+    DateTime time = EncodeDateTime(2024, 3, 5, 10, 0, 0);
     for (const QString *text : {&first, &second}) {
-      record.Reset();
-      parser.ParseLineStats(SplitOutputLines(*text), format, SplitOutputLines(*text));
-      WriteSummary(MakeSummaryTable(parser.Stats, QStringLiteral("0")), series.SampleTime, format == sfThomson);
-      series.SampleTime += 30.0 / kSecondsPerDay;
+      stats.Sample(*text, time, format, SplitOutputLines(*text));
+      WriteSummary(MakeSummaryTable(stats.Parser.Stats, QStringLiteral("0")), time, format == sfThomson);
+      time += 30.0 / kSecondsPerDay;
     }
-    series.FillMissedMinutes(series.SampleTime + 3.0 / 1440.0);
+    stats.Series.LastGoodSampleTime = time;
+    stats.Series.FillMissedMinutes(time + 3.0 / 1440.0);
   }
   return 0;
 }
