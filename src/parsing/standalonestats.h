@@ -25,7 +25,7 @@ struct StandaloneStats {
     Series.SampleTime = time;
     Series.DrawBlank = false;
     Record.Reset();
-    return Parser.ParseLineStats(SplitOutputLines(output), format, ginpLines);
+    return Parser.ParseLineStats(QStringView(output), format, ginpLines);
   }
 
   EventLog Log;

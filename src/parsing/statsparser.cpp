@@ -42,12 +42,20 @@ EventCode StatsParser::Fail(const QString &reason) {
 }
 
 EventCode StatsParser::ParseLineStats(const QStringList &lines, StatsFormat format, const QStringList &ginpLines) {
+  return Parse(std::vector<QStringView>(lines.begin(), lines.end()), format, ginpLines);
+}
+
+EventCode StatsParser::ParseLineStats(QStringView output, StatsFormat format, const QStringList &ginpLines) {
+  return Parse(SplitOutputViews(output), format, ginpLines);
+}
+
+EventCode StatsParser::Parse(const std::vector<QStringView> &lines, StatsFormat format, const QStringList &ginpLines) {
   LastError.clear();
   const RuleSet rules = RuleSetFor(format);
   if (!rules)
     return Fail(QStringLiteral("the %1 statistics format is not supported yet").arg(QLatin1String(FormatName(format))));
   if (lines.size() < 20)
-    return Fail(QStringLiteral("the statistics output has %1 lines, fewer than 20").arg(lines.size()));
+    return Fail(QStringLiteral("the statistics output has %1 lines, fewer than 20").arg(qsizetype(lines.size())));
   StatsPass pass(*this, lines, format, ginpLines);
   try {
     pass.Reset();
@@ -76,17 +84,23 @@ QString UptimeTextFromSeconds(uint32_t u) {
                     .arg(seconds);
 }
 
-QStringList SplitOutputLines(const QString &text) {
-  QStringList lines;
-  lines.reserve(text.count(u'\n') + 1);
+std::vector<QStringView> SplitOutputViews(QStringView text) {
+  std::vector<QStringView> lines;
+  lines.reserve(size_t(text.count(u'\n')) + 1);
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] != u'\n' && text[i] != u'\r') continue;
-    lines << text.mid(start, i - start);
+    lines.push_back(text.mid(start, i - start));
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines << text.mid(start);
+  if (start < text.size()) lines.push_back(text.mid(start));
+  return lines;
+}
+
+QStringList SplitOutputLines(const QString &text) {
+  QStringList lines;
+  for (QStringView line : SplitOutputViews(text)) lines << line.toString();
   return lines;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/datetime.h"
 #include "history/counters.h"
@@ -57,9 +58,12 @@ class StatsParser {
   // unusable: fewer than 20 lines, a number that is not a number, or no connection speed.
   // The reason is logged; values stored before a failure stay.
   EventCode ParseLineStats(const QStringList &lines, StatsFormat format, const QStringList &ginpLines = {});
+  // The same straight from the output text, without copying it line by line.
+  EventCode ParseLineStats(QStringView output, StatsFormat format, const QStringList &ginpLines = {});
 
  private:
   friend class StatsPass;
+  EventCode Parse(const std::vector<QStringView> &lines, StatsFormat format, const QStringList &ginpLines);
   EventCode Fail(const QString &reason);
 
   SampleSeries &series_;
@@ -73,5 +77,6 @@ QString UptimeTextFromSeconds(uint32_t seconds);
 
 // A command output as lines: "\r\n", "\n" or "\r" end a line; a final line break adds no line.
 QStringList SplitOutputLines(const QString &text);
+std::vector<QStringView> SplitOutputViews(QStringView text);
 
 }  // namespace quellar

@@ -52,13 +52,14 @@ NumberPair UpFirst(NumberPair p) {
   return p;
 }
 
-StatsPass::StatsPass(StatsParser &parser, const QStringList &lines, StatsFormat format, const QStringList &ginpLines)
+StatsPass::StatsPass(StatsParser &parser, const std::vector<QStringView> &lines, StatsFormat format,
+                     const QStringList &ginpLines)
     : parser(parser), stats(parser.Stats), series(parser.series_), format(format), ginpLines(ginpLines),
       lines_(lines) {}
 
 QStringView StatsPass::Line(int i) const {
-  if (i < 0 || i >= lines_.size()) return {};
-  QStringView line(lines_[i]);
+  if (i < 0 || size_t(i) >= lines_.size()) return {};
+  QStringView line = lines_[size_t(i)];
   if (line.endsWith(u'\r')) line.chop(1);
   return line;
 }
@@ -79,7 +80,7 @@ void StatsPass::Reset() {
   stats.ResyncDetected = false;
   if (format == sfThomson) return;  // Thomson decides G.INP from its own output
   ginp = std::any_of(lines_.begin(), lines_.end(),
-                     [](const QString &line) { return line.contains(u"Bearer 1"); });
+                     [](QStringView line) { return line.contains(u"Bearer 1"); });
   if (ginp) {
     stats.GInpDown = QStringLiteral("Enabled");
   } else {

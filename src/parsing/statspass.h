@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <bitset>
+#include <vector>
 
 #include "history/sampleseries.h"
 #include "parsing/statsparser.h"
@@ -23,7 +24,8 @@ enum class Mark {
 
 class StatsPass {
  public:
-  StatsPass(StatsParser &parser, const QStringList &lines, StatsFormat format, const QStringList &ginpLines);
+  StatsPass(StatsParser &parser, const std::vector<QStringView> &lines, StatsFormat format,
+            const QStringList &ginpLines);
 
   StatsParser &parser;
   LineStats &stats;
@@ -71,7 +73,7 @@ class StatsPass {
   void Slots(int downSlot, int upSlot, const NumberPair &p);
 
  private:
-  const QStringList &lines_;
+  const std::vector<QStringView> &lines_;
   std::bitset<size_t(Mark::Count)> taken_;
 };
 

@@ -148,6 +148,15 @@ TEST_F(StatsParserTest, ReadsAnAdsl2Sample) {
   EXPECT_EQ(charts.CRCchart.PointCount(), 1);
 }
 
+TEST_F(StatsParserTest, LinesMayKeepTheirCarriageReturns) {
+  const QStringList lines = QString::fromLatin1(kAdsl2).replace("\n", "\r\n").split(u'\n');
+  series.SampleTime += 30 / kSecondsPerDay;
+  ASSERT_EQ(parser.ParseLineStats(lines, sfBroadcom), ev::None);
+  EXPECT_EQ(stats.Status, "Showtime");
+  EXPECT_EQ(stats.TrellisDown, "OFF");
+  EXPECT_EQ(stats.SpeedDown, 15999.0f);
+}
+
 TEST_F(StatsParserTest, HooksSeeTheSampleInLineOrder) {
   ASSERT_EQ(Sample(kAdsl2), ev::None);
   EXPECT_THAT(calls,
