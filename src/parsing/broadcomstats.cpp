@@ -3,7 +3,6 @@
 // applies consumes it, together with any lines it reads after it.
 
 #include "charts/linecharts.h"
-#include "common/numbers.h"
 #include "parsing/statspass.h"
 
 namespace quellar {
@@ -130,11 +129,8 @@ void SetLineStatus(StatsPass &p, QStringView line) {
 
 void RsUncorr(StatsPass &p, const NumberPair &pair) {
   p.Raw(StatsCounter::RSUnCorr, pair, 0, 36, 37);
-  const auto percent = [](double part, double whole) {
-    return whole > 0 ? FormatFixed(part / whole * 100.0, 4) : QStringLiteral("N/A");
-  };
-  p.stats.RsUncorrPercentDown = percent(pair.First, p.stats.RsCountDown);
-  p.stats.RsUncorrPercentUp = percent(pair.Second, p.stats.RsCountUp);
+  p.stats.RsUncorrPercentDown = RsPercent(pair.First, p.stats.RsCountDown);
+  p.stats.RsUncorrPercentUp = RsPercent(pair.Second, p.stats.RsCountUp);
 }
 
 // Bit swaps of this sample, as a per-minute rate on the graph.

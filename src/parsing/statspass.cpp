@@ -40,11 +40,11 @@ std::optional<CounterUse> UseOf(StatsCounter c) {
   }
 }
 
-QString Percent(double part, double whole) {
-  return whole > 0 ? FormatFixed(part / whole * 100.0, 4) : QStringLiteral("N/A");
-}
-
 }  // namespace
+
+QString RsPercent(double part, double rsCount) {
+  return rsCount > 0 ? FormatFixed(part / rsCount * 100.0, 4) : QStringLiteral("N/A");
+}
 
 NumberPair UpFirst(NumberPair p) {
   std::swap(p.First, p.Second);
@@ -95,8 +95,8 @@ void StatsPass::Complete() {
   if (format != sfThomson) {
     const double rsCorrDown = double(series.State(CounterKind::RSCorr).PrevDown);
     const double rsCorrUp = double(series.State(CounterKind::RSCorr).PrevUp);
-    stats.RsCorrPercentDown = Percent(rsCorrDown, stats.RsCountDown);
-    stats.RsCorrPercentUp = Percent(rsCorrUp, stats.RsCountUp);
+    stats.RsCorrPercentDown = RsPercent(rsCorrDown, stats.RsCountDown);
+    stats.RsCorrPercentUp = RsPercent(rsCorrUp, stats.RsCountUp);
   }
   if (Taken(Mark::Speed) && !Taken(Mark::Profile)) {
     stats.Vdsl2Profile = QStringLiteral("N/A");

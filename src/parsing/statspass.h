@@ -77,6 +77,9 @@ class StatsPass {
   std::bitset<size_t(Mark::Count)> taken_;
 };
 
+// Codewords per RS codeword in percent, 4 decimals; "N/A" without an RS count.
+QString RsPercent(double part, double rsCount);
+
 // A pair printed upstream first, turned downstream first.
 NumberPair UpFirst(NumberPair p);
 
