@@ -47,7 +47,7 @@ bool Demo::Prepare(QString *problem) {
                      QStringLiteral("broadcom"), QStringLiteral("--profile"), QStringLiteral("vdsl2"),
                      QStringLiteral("--login"), QStringLiteral("none"), QStringLiteral("--resync-every"),
                      QStringLiteral("40")});
-  sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  sim_.setStandardErrorFile(QProcess::nullDevice());
   sim_.start();
   if (!sim_.waitForStarted(5000)) {
     *problem = QStringLiteral("the modem simulator did not start: ") + sim_.errorString();

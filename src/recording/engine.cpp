@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include "charts/linecharts.h"
+#include "history/sampleseries.h"
 #include "modem/telnetform.h"
+#include "parsing/summary.h"
 #include "recording/settingsbridge.h"
 #include "settings/settingsfile.h"
 
@@ -44,7 +46,9 @@ Engine::Engine(EngineOptions options, QObject *parent)
       settings_(configDir_),
       cycle_(log_, clock_),
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
-      charts_(std::make_unique<LineCharts>(clock_)) {
+      charts_(std::make_unique<LineCharts>(clock_)),
+      series_(std::make_unique<SampleSeries>(*charts_, log_)),
+      parser_(std::make_unique<StatsParser>(*series_, record_, log_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -63,6 +67,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   flasher_->setInterval(1000);
   WireCycle();
   WireSession();
+  WireSteps();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -107,6 +112,13 @@ void Engine::ApplySettings() {
   store_.DShlog = v.DShlog;
   store_.DSqln = v.DSqln;
   ApplyChartSettings(v, *charts_);
+  series_->Options.SampleRateEdit = cycle_.PeriodSeconds();
+  series_->Options.DoMargin = v.DoMargin;
+  series_->Options.DoSpeed = v.DoSpeed;
+  series_->Options.DoCRC = v.DoCRC;
+  series_->Options.DoSES = v.DoSES;
+  series_->Options.DoFEC = v.DoFEC;
+  series_->Options.DoSwapspermin = v.DoSwapspermin;
 }
 
 void Engine::OnSettingChanged(SettingId id) {
@@ -158,10 +170,18 @@ void Engine::WireCycle() {
     SaveSettingsNow();
     login_ = LoadLoginDetails(ProfileFromSettings(settings_.Values()));
   };
-  cycle_.OnResetRecording = [this] { charts_->ResetGraphs(); };
+  cycle_.OnResetRecording = [this] {
+    charts_->ResetGraphs();
+    series_->PreviousSampleTime = clock_.NowDateTime();
+  };
+  cycle_.OnFirstSampleOfRecording = [this] {
+    const DateTime now = clock_.NowDateTime();
+    for (TLinechart *chart : charts_->All()) chart->SetPageStart(now);
+  };
   cycle_.OnStopped = [this](RecordingState) {
-    // QLN and HLog are fetched again after the next start.
+    // QLN and HLog are fetched again after the next start; bit-swap rates restart.
     telnet_->QlnCollected = telnet_->HlogCollected = false;
+    series_->ClearSwapCounters();
   };
   cycle_.PrepareCommands = [this] { return PrepareCommands(); };
   cycle_.OnHousekeeping = [this] { Housekeeping(); };
@@ -216,6 +236,79 @@ void Engine::WireSession() {
       done(SessionOutcome{ev::UnknownTelnetError, false});
     }
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps of one sample
+
+void Engine::WireSteps() {
+  cycle_.OnBeforeTickSample = [this] { series_->FillMissedMinutes(clock_.NowDateTime()); };
+  cycle_.OnResume = [this] {
+    // The paused interval is drawn as a gap: a blank point now, carrying the last values.
+    const DateTime now = clock_.NowDateTime();
+    series_->FillMissedMinutes(now);
+    BlankPoints({&charts_->Swapsperminchart, &charts_->CRCchart, &charts_->FECchart, &charts_->LEFTRSChart,
+                 &charts_->rtxtxChart, &charts_->rtxcChart, &charts_->rtxucChart},
+                now);
+  };
+  cycle_.OnNoData = [this] {
+    BlankPoints({&charts_->Swapsperminchart, &charts_->CRCchart, &charts_->SESchart, &charts_->FECchart,
+                 &charts_->TrafficperminChart},
+                cycle_.SampleTime());
+  };
+  cycle_.ResyncMargins = [this] {
+    return std::pair{parser_->Stats.SnrMarginUpText, parser_->Stats.SnrMarginDownText};
+  };
+  parser_->Hooks.DownstreamRateChanged = [this](StatsFormat) {
+    // A new connection: QLN and HLog are read again.
+    telnet_->QlnCollected = telnet_->HlogCollected = false;
+  };
+
+  cycle_.SetStep(SampleStep::RawOutputs, [this] {
+    const QString &stats = telnet_->StatsOutput;
+    display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : stats);
+    return StepResult::Next();
+  });
+  cycle_.SetStep(SampleStep::Statistics, [this] { return ParseStatistics(); });
+  cycle_.SetStep(SampleStep::Summary, [this] {
+    const SummaryTable table = MakeSummaryTable(parser_->Stats, cycle_.ResyncText());
+    display_.Set(QStringLiteral("StatsText"), WriteSummary(table, cycle_.SampleTime(), settings_.ThomBox()));
+    return StepResult::Next();
+  });
+}
+
+StepResult Engine::ParseStatistics() {
+  series_->SampleTime = cycle_.SampleTime();
+  series_->LastGoodSampleTime = cycle_.LastGoodSampleTime();
+  const StatsFormat format =
+      ChooseStatsFormat(settings_.ThomBox(), ActiveToolPrefix(ProfileFromSettings(settings_.Values())));
+  const EventCode result = parser_->ParseLineStats(QStringView(telnet_->StatsOutput), format,
+                                                   SplitOutputLines(telnet_->GinpOutput));
+  series_->DrawBlank = false;
+  if (result != ev::None) return StepResult::End(result);
+  telnet_->ModeClass = parser_->Stats.ModeClass;
+  if (parser_->Stats.ResyncDetected) cycle_.MarkResyncDetected();
+  ShowStatistics();
+  return StepResult::Next();
+}
+
+void Engine::ShowStatistics() {
+  const StatsDisplay &d = parser_->Display;
+  const std::pair<const char *, const QString *> labels[] = {
+      {"Downspeed", &d.Downspeed}, {"Upspeed", &d.Upspeed},     {"DownSNRMargin", &d.DownSNRMargin},
+      {"UpSNRMargin", &d.UpSNRMargin}, {"Interleave", &d.Interleave}, {"Uptime", &d.Uptime},
+      {"MaxUpLabel", &d.MaxUpLabel}, {"MaxDownLabel", &d.MaxDownLabel}};
+  for (auto [name, text] : labels) display_.Set(QString::fromLatin1(name), *text);
+  display_.Set(QStringLiteral("GDotInpList"), d.GDotInpList.join(u'\n'));
+  if (!d.TrayHint.isEmpty()) display_.Set(QStringLiteral("TrayHint"), d.TrayHint);
+}
+
+void Engine::BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time) {
+  for (TLinechart *chart : charts) {
+    if (chart->PointCount() == 0) continue;
+    const TChartPoint &last = chart->LatestPoint();
+    chart->AddPoint(true, time, last.Up, last.Down);
+  }
 }
 
 void Engine::Housekeeping() {

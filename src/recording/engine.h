@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 
 #include "common/clock.h"
@@ -13,6 +14,7 @@
 #include "modem/commandset.h"
 #include "modem/modellists.h"
 #include "modem/modemprofile.h"
+#include "parsing/statsparser.h"
 #include "recording/samplecycle.h"
 #include "records/snapshotpath.h"
 #include "services/eventlog.h"
@@ -21,7 +23,9 @@
 namespace quellar {
 
 struct LineCharts;
+class TLinechart;
 class TTelnetForm;
+class SampleSeries;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -48,6 +52,7 @@ class Engine : public QObject {
   Settings &Config() { return settings_; }
   TTelnetForm &Telnet() { return *telnet_; }
   const ModelLists &Models() const { return models_; }
+  const StatsParser &Parser() const { return *parser_; }
   SampleCycle &Cycle() { return cycle_; }
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
@@ -84,6 +89,10 @@ class Engine : public QObject {
   QString LoginProblem() const;
   QString PrepareCommands();
   void Housekeeping();
+  void WireSteps();
+  StepResult ParseStatistics();
+  void ShowStatistics();
+  void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder
@@ -96,6 +105,9 @@ class Engine : public QObject {
   SampleCycle cycle_;
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
+  std::unique_ptr<SampleSeries> series_;
+  DataStoreRecord record_;
+  std::unique_ptr<StatsParser> parser_;
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
