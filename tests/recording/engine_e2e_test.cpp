@@ -1,0 +1,185 @@
+// The engine end to end: the real telnet session against the modem simulator over loopback,
+// in-process (to look at the graphs) and as the headless program.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "charts/linecharts.h"
+#include "recording/engine.h"
+#include "settings/settingsfile.h"
+
+namespace quellar {
+namespace {
+
+// A running quellar-modemsim on a free loopback port.
+class Simulator {
+ public:
+  explicit Simulator(QStringList args) {
+    process_.setProgram(QStringLiteral(QUELLAR_MODEMSIM));
+    process_.setArguments(QStringList{"--port", "0", "--step-seconds", "10"} + args);
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start();
+    if (!process_.waitForStarted(5000)) return;
+    QByteArray line;
+    while (!line.contains('\n') && process_.waitForReadyRead(5000)) line += process_.readAllStandardOutput();
+    const auto m = QRegularExpression("Listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(line));
+    if (m.hasMatch()) port_ = m.captured(1).toInt();
+  }
+  ~Simulator() {
+    process_.terminate();
+    process_.waitForFinished(3000);
+  }
+  int Port() const { return port_; }
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+};
+
+// Writes a configuration that records from the simulator every second.
+void WriteConfig(const QString &dir, int port, const std::function<void(Settings &)> &more = {}) {
+  EventLog scratch;
+  Settings settings(dir + u'/');
+  settings.SetIPedit(QStringLiteral("127.0.0.1"));
+  settings.SetPortEdit(QString::number(port));
+  settings.SetCommandbox(6);  // xdslcmd
+  settings.SetNameedit(QStringLiteral("admin"));
+  settings.SetPasswordedit(QStringLiteral("s3cret-pw"));
+  settings.SetSecondstage(false);
+  settings.SetSampleRateEdit(1);
+  if (more) more(settings);
+  ASSERT_TRUE(SaveSettings(settings, dir + QStringLiteral("/quellar.ini"), scratch).written);
+}
+
+int CountEnding(const QStringList &lines, const QString &text) {
+  int n = 0;
+  for (const QString &l : lines) n += l.endsWith(text) || l.contains(u'\t' + text);
+  return n;
+}
+
+// Runs the event loop until pred holds or 30 s pass.
+bool WaitFor(const std::function<bool()> &pred) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred() && t.elapsed() < 30000) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return pred();
+}
+
+TEST(EngineEndToEnd, RecordsFromTheSimulatorAndCountsOneResync) {
+  Simulator sim({"--login", "password", "--user", "admin", "--password", "s3cret-pw", "--resync-every", "3"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port());
+
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  ASSERT_TRUE(engine.ModemConfigured());
+  int samples = 0;
+  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) { samples += (r == ev::None); });
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return samples >= 4; })) << engine.Log().Text().toStdString();
+  EXPECT_EQ(engine.Cycle().ResyncCount(), 1);
+  EXPECT_TRUE(engine.Cycle().ResyncText().startsWith("1 (since "));
+  engine.Cycle().StopButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
+
+  const QStringList lines = engine.Log().Lines();
+  EXPECT_EQ(CountEnding(lines, "Recording started"), 1);
+  int restored = 0;
+  for (const QString &l : lines) restored += l.contains("\tDSL connection restored. SNRMup = ");
+  EXPECT_EQ(restored, 1) << engine.Log().Text().toStdString();
+  EXPECT_EQ(engine.Cycle().ResyncCount(), 0);  // Stop starts the count afresh
+  EXPECT_FALSE(engine.Log().Text().contains("s3cret-pw"));
+
+  // The graphs received one point per sample; the summary carries the simulator's figures.
+  EXPECT_GE(engine.Charts().Marginchart.PointCount(), 4);
+  EXPECT_GE(engine.Charts().Speedchart1.PointCount(), 4);
+  const QString summary = engine.SummaryText();
+  EXPECT_TRUE(summary.contains(QRegularExpression("Connection speed \\(kbps\\):\\t\\d{5}\\t\\t\\d{4,5}"))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QRegularExpression("SNR margin \\(dB\\):\\s+\\t\\d+\\.\\d\\t\\t\\d+\\.\\d"))) << summary.toStdString();
+  EXPECT_EQ(engine.Display().Text("Downspeed").isEmpty(), false);
+
+  // Stop then Start is a new recording.
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return !engine.Cycle().SampleInProgress(); }));
+  EXPECT_EQ(CountEnding(engine.Log().Lines(), "Recording started"), 2);
+  engine.Cycle().StopButtonClick();
+  WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; });
+  engine.Shutdown();
+}
+
+TEST(EngineEndToEnd, WrongPasswordPausesWhenAsked) {
+  Simulator sim({"--login", "password", "--user", "admin", "--password", "other"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port(), [](Settings &s) { s.SetPauseBox(true); });
+
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::Paused; }))
+      << engine.Log().Text().toStdString();
+  EXPECT_EQ(CountEnding(engine.Log().Lines(), "Incorrect login name or password"), 1);
+  EXPECT_EQ(engine.Display().Text("FailedLabel"), "Incorrect login name or password");
+  engine.Shutdown();
+}
+
+TEST(EngineEndToEnd, HeadlessProgramPrintsSummariesAndStopsAfterSamples) {
+  Simulator sim({"--login", "none"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port(), [](Settings &s) { s.SetNameedit(QString()); s.SetPasswordedit(QString()); });
+
+  QProcess quellar;
+  quellar.start(QStringLiteral(QUELLAR_PROGRAM),
+                {"--headless", "--config", dir.path(), "--samples", "3", "--print-summary"});
+  ASSERT_TRUE(quellar.waitForFinished(60000));
+  const QString out = QString::fromUtf8(quellar.readAllStandardOutput());
+  EXPECT_EQ(quellar.exitCode(), 0) << quellar.readAllStandardError().toStdString();
+  EXPECT_EQ(out.count("\tRecording started"), 1);
+  EXPECT_EQ(out.count("Stats recorded "), 3);
+  EXPECT_TRUE(out.contains("\tRecording stopped"));
+  EXPECT_TRUE(out.contains(QRegularExpression("SNR margin \\(dB\\):\\s+\\t\\d+\\.\\d"))) << out.toStdString();
+  // The clean exit saved the settings.
+  EXPECT_TRUE(QFile::exists(dir.path() + "/quellar.ini"));
+
+  // Without a modem the program refuses with a clear message and a non-zero code.
+  QTemporaryDir empty;
+  quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", empty.path()});
+  ASSERT_TRUE(quellar.waitForFinished(30000));
+  EXPECT_NE(quellar.exitCode(), 0);
+  EXPECT_TRUE(quellar.readAllStandardError().contains("no modem is configured"));
+}
+
+TEST(EngineEndToEnd, HeadlessStopsCleanlyOnSigterm) {
+  Simulator sim({"--login", "none"});
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port(), [](Settings &s) { s.SetNameedit(QString()); s.SetPasswordedit(QString()); });
+  QProcess quellar;
+  quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
+  QByteArray out;
+  ASSERT_TRUE(WaitFor([&] {
+    quellar.waitForReadyRead(50);
+    out += quellar.readAllStandardOutput();
+    return out.contains("Recording started");
+  }));
+  quellar.terminate();
+  ASSERT_TRUE(quellar.waitForFinished(30000));
+  out += quellar.readAllStandardOutput();
+  EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(quellar.exitCode(), 0);
+  EXPECT_TRUE(out.contains("\tRecording stopped")) << out.toStdString();
+}
+
+}  // namespace
+}  // namespace quellar
