@@ -101,32 +101,21 @@ void SampleCycle::ResetRecording() {
 // ---------------------------------------------------------------------------------------------
 // Stop and Pause
 
-void SampleCycle::StopButtonClick() {
-  emit TimerWanted(false);
-  if (synchronising_) {
-    synchronising_ = false;  // nothing was sampled yet: stop waiting for the second
-  }
-  if (sampleInProgress_) {
-    stopRequested_ = true;
-    display_.Activitylight = QStringLiteral("Stopping...");
-    display_.PauseEnabled = display_.StopEnabled = false;
-    Changed();
-    return;
-  }
-  DoStop();
-}
+void SampleCycle::StopButtonClick() { StopbuttonClick(false); }
+void SampleCycle::PauseButtonClick() { StopbuttonClick(true); }
 
-void SampleCycle::PauseButtonClick() {
+// One action for both buttons: carried out now, or recorded while a sample is out.
+void SampleCycle::StopbuttonClick(bool pause) {
   emit TimerWanted(false);
-  if (synchronising_) synchronising_ = false;
+  synchronising_ = false;  // a start still waiting for its second has sampled nothing yet
   if (sampleInProgress_) {
-    pauseRequested_ = true;
-    display_.Activitylight = QStringLiteral("Pausing...");
+    (pause ? pauseRequested_ : stopRequested_) = true;
+    display_.Activitylight = pause ? QStringLiteral("Pausing...") : QStringLiteral("Stopping...");
     display_.PauseEnabled = display_.StopEnabled = false;
     Changed();
     return;
   }
-  DoPause();
+  pause ? DoPause() : DoStop();
 }
 
 void SampleCycle::StopCommon() {

@@ -191,6 +191,7 @@ class SampleCycle : public QObject {
  private:
   enum class Origin { Tick, Start };
 
+  void StopbuttonClick(bool pause);
   void ContinueStart();
   void BeginSample(Origin origin);
   void SessionDone(Origin origin, SessionOutcome outcome);
