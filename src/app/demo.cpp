@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
+#include <sys/prctl.h>
 
 #include "modem/modemprofile.h"
 #include "services/eventlog.h"
@@ -48,6 +50,8 @@ bool Demo::Prepare(QString *problem) {
                      QStringLiteral("--login"), QStringLiteral("none"), QStringLiteral("--resync-every"),
                      QStringLiteral("40")});
   sim_.setStandardErrorFile(QProcess::nullDevice());
+  // The simulator ends with the program, however the program ends.
+  sim_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   sim_.start();
   if (!sim_.waitForStarted(5000)) {
     *problem = QStringLiteral("the modem simulator did not start: ") + sim_.errorString();
