@@ -1,5 +1,9 @@
 #include "parsing/parsecommand.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +18,13 @@ namespace quellar {
 namespace {
 
 const QString kUsage = QStringLiteral("usage: quellar parse [--format broadcom|thomson|phx] FILE...");
+
+// A stored single as the decimal it was read as: 5.1 rather than 5.099999904632568.
+double AsDecimal(float f) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
 
 QJsonObject Directions(double down, double up) { return {{QStringLiteral("down"), down}, {QStringLiteral("up"), up}}; }
 
@@ -62,9 +73,15 @@ QJsonObject StatsJson(const StatsParser &parser, const QString &summary) {
   };
   for (const auto &[name, text] : texts) o.insert(QLatin1String(name), *text);
   const std::pair<const char *, double> numbers[] = {
-      {"ModeClass", s.ModeClass},         {"UptimeSeconds", s.UptimeSeconds}, {"SpeedDown", s.SpeedDown},
-      {"SpeedUp", s.SpeedUp},             {"MaxRateDown", s.MaxRateDown},     {"MaxRateUp", s.MaxRateUp},
-      {"SnrMarginDown", s.SnrMarginDown}, {"SnrMarginUp", s.SnrMarginUp},     {"RsCountDown", s.RsCountDown},
+      {"ModeClass", s.ModeClass},
+      {"UptimeSeconds", s.UptimeSeconds},
+      {"SpeedDown", AsDecimal(s.SpeedDown)},
+      {"SpeedUp", AsDecimal(s.SpeedUp)},
+      {"MaxRateDown", AsDecimal(s.MaxRateDown)},
+      {"MaxRateUp", AsDecimal(s.MaxRateUp)},
+      {"SnrMarginDown", AsDecimal(s.SnrMarginDown)},
+      {"SnrMarginUp", AsDecimal(s.SnrMarginUp)},
+      {"RsCountDown", s.RsCountDown},
       {"RsCountUp", s.RsCountUp},
   };
   for (const auto &[name, value] : numbers) o.insert(QLatin1String(name), value);

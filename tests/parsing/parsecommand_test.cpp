@@ -60,6 +60,7 @@ TEST(ParseCommandTest, CapturesGiveTheirKnownValues) {
       {&kGinp, "SpeedDown", 69441}, {&kGinp, "SpeedUp", 20000},
       {&kGinp, "SpeedDownText", "69441"},
       {&kGinp, "MaxRateDown", 68180}, {&kGinp, "MaxRateUp", 26419},
+      {&kGinp, "SnrMarginDown", 5.1}, {&kGinp, "SnrMarginUp", 9.8},
       {&kGinp, "SnrMarginDownText", "5.1"}, {&kGinp, "SnrMarginUpText", "9.8"},
       {&kGinp, "AttenuationDown", "13.6"}, {&kGinp, "AttenuationUp", "0.0"},
       {&kGinp, "PowerDown", "12.9"}, {&kGinp, "PowerUp", "3.4"},
