@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 #include "charts/linecharts.h"
 #include "history/sampleseries.h"
@@ -247,6 +248,7 @@ void Engine::WireSteps() {
     // The paused interval is drawn as a gap: a blank point now, carrying the last values.
     const DateTime now = clock_.NowDateTime();
     series_->FillMissedMinutes(now);
+    blankNextSample_ = true;
     BlankPoints({&charts_->Swapsperminchart, &charts_->CRCchart, &charts_->FECchart, &charts_->LEFTRSChart,
                  &charts_->rtxtxChart, &charts_->rtxcChart, &charts_->rtxucChart},
                 now);
@@ -280,6 +282,7 @@ void Engine::WireSteps() {
 StepResult Engine::ParseStatistics() {
   series_->SampleTime = cycle_.SampleTime();
   series_->LastGoodSampleTime = cycle_.LastGoodSampleTime();
+  series_->DrawBlank = std::exchange(blankNextSample_, false);
   const StatsFormat format =
       ChooseStatsFormat(settings_.ThomBox(), ActiveToolPrefix(ProfileFromSettings(settings_.Values())));
   const EventCode result = parser_->ParseLineStats(QStringView(telnet_->StatsOutput), format,

@@ -118,6 +118,7 @@ class Engine : public QObject {
   bool shutDown_ = false;
   bool quitting_ = false;
   bool loaded_ = false;
+  bool blankNextSample_ = false;  // the first sample after a pause carries the blank mark
 };
 
 }  // namespace quellar
