@@ -2,28 +2,18 @@
 // SIGINT or SIGTERM stops recording and saves as a normal exit does.
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/commands.h"
 #include "app/demo.h"
+#include "app/termination.h"
 #include "common/singleinstance.h"
 #include "recording/engine.h"
 
 namespace quellar::app {
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
 
 struct HeadlessArgs {
   int samples = 0;  // 0: until stopped
@@ -100,18 +90,7 @@ int RunHeadless(int argc, char **argv) {
     return 3;
   }
 
-  // SIGINT and SIGTERM reach the event loop through a pipe.
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, [&engine, notifier] {
-      char c;
-      [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-      notifier->setEnabled(false);
-      engine.StopAndQuit();
-    });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-  }
+  OnTerminationSignal(&app, [&engine] { engine.StopAndQuit(); });
 
   int processed = 0;
   QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode) {

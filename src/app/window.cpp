@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/demo.h"
+#include "app/termination.h"
 #include "app/window/mainwindow.h"
 #include "common/singleinstance.h"
 #include "recording/engine.h"
@@ -68,6 +69,8 @@ int RunWindow(int argc, char **argv) {
   engine.Load();
   MainWindow window(engine);
   QObject::connect(&window, &MainWindow::ShutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  // A signal closes the program as the tray's "Quit" does: after the sample, saving everything.
+  OnTerminationSignal(&app, [&window] { window.ExitbuttonClick(true); });
   window.ShowHomePage();
   const Settings &settings = engine.Config();
   const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
