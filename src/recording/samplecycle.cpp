@@ -129,32 +129,29 @@ void SampleCycle::StopCommon() {
 void SampleCycle::DoStop() {
   StopCommon();
   log_.LogEvent(ev::RecordingStopped);
-  display_.StartDateTime = QStringLiteral("Not recording");
-  display_.TrayHint = display_.StartDateTime;
   freshStartPending_ = true;
   resyncCount_ = 0;
   SetResyncSince(clock_.NowDateTime());
-  state_ = RecordingState::NotRecording;
-  display_.ActivitylightVisible = false;
-  display_.StartEnabled = true;
-  display_.PauseEnabled = display_.StopEnabled = false;
-  if (OnStopped) OnStopped(state_);
-  emit StateChanged(state_);
-  Changed();
+  Settle(RecordingState::NotRecording, QStringLiteral("Not recording"));
 }
 
 void SampleCycle::DoPause() {
   StopCommon();
   log_.LogEvent(ev::RecordingPaused);
-  display_.StartDateTime = QStringLiteral("Recording paused");
-  display_.TrayHint = display_.StartDateTime;
   pauseTime_ = clock_.NowDateTime();
   freshStartPending_ = false;
-  state_ = RecordingState::Paused;
   if (Options.RestartBox) {
     restartTimerActive_ = true;
     emit RestartTimerWanted(std::clamp(Options.RestartEdit, 2, 30) * 60000);
   }
+  Settle(RecordingState::Paused, QStringLiteral("Recording paused"));
+}
+
+// The end of Stop and Pause: the state, its text, and the buttons for starting again.
+void SampleCycle::Settle(RecordingState state, const QString &text) {
+  state_ = state;
+  display_.StartDateTime = text;
+  display_.TrayHint = text;
   display_.ActivitylightVisible = false;
   display_.StartEnabled = true;
   display_.PauseEnabled = display_.StopEnabled = false;

@@ -202,6 +202,7 @@ class SampleCycle : public QObject {
   void DoStop();
   void DoPause();
   void StopCommon();
+  void Settle(RecordingState state, const QString &text);
   void ResetRecording();
   void ClassifyFailure(EventCode result);
   static bool ContinuesAfter(EventCode session);
