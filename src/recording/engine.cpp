@@ -1,6 +1,7 @@
 #include "recording/engine.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -107,7 +108,10 @@ void Engine::SaveSettingsNow() {
 void Engine::ApplySettings() {
   const SettingValues &v = settings_.Values();
   cycle_.Options = CycleOptionsFromSettings(v);
+  // The log number only grows: a save since the settings last took it must not be undone.
+  const int logNumber = std::max(snapshotOptions_.LogNumber, v.LogNumber);
   ApplySnapshotSettings(v, snapshotOptions_);
+  snapshotOptions_.LogNumber = logNumber;
   telnet_->IsHG622 = v.IsHG622Box;
   store_.DSsnr = v.DSsnr;
   store_.DShlog = v.DShlog;
@@ -225,16 +229,16 @@ void Engine::WireSession() {
   cycle_.SetSessionStarter([this](int mode, std::function<void(SessionOutcome)> done) {
     telnet_->Mode = static_cast<SessionMode>(mode);
     telnet_->Login = login_;
+    auto finish = std::make_shared<std::function<void(SessionOutcome)>>(std::move(done));
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(telnet_.get(), &TTelnetForm::SessionFinished, this,
-                          [this, connection, done = std::move(done)](int result) {
-                            disconnect(*connection);
-                            done(SessionOutcome{result, telnet_->CustomOutputPresent});
-                          });
+    *connection = connect(telnet_.get(), &TTelnetForm::SessionFinished, this, [this, connection, finish](int result) {
+      disconnect(*connection);
+      (*finish)(SessionOutcome{result, telnet_->CustomOutputPresent});
+    });
     if (!telnet_->StartSession()) {
       disconnect(*connection);
       // The previous session has not finished: this one is refused, as a second sample is.
-      done(SessionOutcome{ev::UnknownTelnetError, false});
+      (*finish)(SessionOutcome{ev::UnknownTelnetError, false});
     }
   });
 }
