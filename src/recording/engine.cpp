@@ -211,7 +211,12 @@ void Engine::MirrorCycleDisplay() {
   display_.SetVisible(QStringLiteral("FailedLabel"), d.FailedLabelVisible);
   display_.Set(QStringLiteral("Activitylight"), d.Activitylight);
   display_.SetVisible(QStringLiteral("Activitylight"), d.ActivitylightVisible);
-  display_.Set(QStringLiteral("TrayHint"), d.TrayHint);
+  // The tray hint is written by the recording state and by each sample's line figures;
+  // a state change shows at once, and the figures until the state changes again.
+  if (d.TrayHint != cycleTrayHint_) {
+    cycleTrayHint_ = d.TrayHint;
+    display_.Set(QStringLiteral("TrayHint"), d.TrayHint);
+  }
   if (!d.TrayFlashing) display_.Set(QStringLiteral("TrayIcon"), d.TrayIconName);
 }
 

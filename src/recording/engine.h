@@ -118,7 +118,8 @@ class Engine : public QObject {
   bool shutDown_ = false;
   bool quitting_ = false;
   bool loaded_ = false;
-  bool blankNextSample_ = false;  // the first sample after a pause carries the blank mark
+  bool blankNextSample_ = false;
+  QString cycleTrayHint_;  // the recording-state hint last shown  // the first sample after a pause carries the blank mark
 };
 
 }  // namespace quellar
