@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QUELLAR_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libtelnet-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev

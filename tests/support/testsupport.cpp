@@ -2,17 +2,25 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include "common/numbers.h"
 
 namespace quellar::test {
 
 QString FixturePath(const QString &relative) {
-  return QStringLiteral(QUELLAR_FIXTURES_DIR "/") + relative;
+  const QString path = QStringLiteral(QUELLAR_FIXTURES_DIR "/") + relative;
+  // A missing capture is a broken checkout, never a quiet pass on empty input.
+  if (!QFile::exists(path)) ADD_FAILURE() << "Test capture missing: " << path.toStdString();
+  return path;
 }
 
 QString ReadFixture(const QString &relative) {
   QFile f(FixturePath(relative));
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (!f.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "Test capture missing: " << f.fileName().toStdString();
+    return {};
+  }
   return QString::fromLatin1(f.readAll());
 }
 

@@ -8,7 +8,7 @@
 
 namespace quellar::test {
 
-// ../shared/fixtures/<relative>
+// tests/captures/<relative>: real modem outputs; reading a missing one fails the test.
 QString FixturePath(const QString &relative);
 QString ReadFixture(const QString &relative);
 // data/<relative>
