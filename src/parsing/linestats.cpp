@@ -66,19 +66,4 @@ QStringList GInpTable::Lines() const {
   return lines;
 }
 
-void DataStoreRecord::Reset() {
-  for (QString &slot : slots_) slot = QStringLiteral("0");
-  slots_[81] = QStringLiteral("-1");
-}
-
-QString &DataStoreRecord::operator[](int slot) {
-  Q_ASSERT(slot >= 1 && slot <= kSlots);
-  return slots_[size_t(slot)];
-}
-
-const QString &DataStoreRecord::operator[](int slot) const {
-  Q_ASSERT(slot >= 1 && slot <= kSlots);
-  return slots_[size_t(slot)];
-}
-
 }  // namespace quellar

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "common/datastorerecord.h"
 #include "parsing/numberpair.h"
 
 namespace quellar {
@@ -96,20 +97,6 @@ struct GInpTable {
   void SetText(int row, const QString &text);
   // The header, then rows 1 to 22.
   QStringList Lines() const;
-};
-
-// The 141 text slots of one sample as the data store writes them (slots are numbered 1..141).
-class DataStoreRecord {
- public:
-  static constexpr int kSlots = 141;
-  DataStoreRecord() { Reset(); }
-  // Start of a data-saving sample: every slot "0", slot 81 "-1".
-  void Reset();
-  QString &operator[](int slot);
-  const QString &operator[](int slot) const;
-
- private:
-  std::array<QString, kSlots + 1> slots_;
 };
 
 // The texts the window shows for the statistics, under the names of its views.

@@ -12,6 +12,7 @@
 #include "modem/telnetform.h"
 #include "parsing/summary.h"
 #include "recording/settingsbridge.h"
+#include "services/datastore.h"
 #include "settings/settingsfile.h"
 
 namespace quellar {
@@ -50,7 +51,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
-      parser_(std::make_unique<StatsParser>(*series_, record_, log_)) {
+      parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
+      dataStore_(std::make_unique<DataStore>(log_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -124,6 +126,21 @@ void Engine::ApplySettings() {
   series_->Options.DoSES = v.DoSES;
   series_->Options.DoFEC = v.DoFEC;
   series_->Options.DoSwapspermin = v.DoSwapspermin;
+  ApplyDataStoreSettings();
+}
+
+void Engine::ApplyDataStoreSettings() {
+  const SettingValues &v = settings_.Values();
+  DataStoreOptions &o = dataStore_->Options;
+  o.DoSaveData = v.DoSaveData;
+  o.Enabled = !IsPhxFamily(ProfileFromSettings(v));
+  o.MultipleButton = !v.SingleButton;
+  o.DataFolderEdit = v.DataFolderEdit;
+  o.DSbits = v.DSbits;
+  o.DSsnr = v.DSsnr;
+  o.DShlog = v.DShlog;
+  o.DSqln = v.DSqln;
+  o.DoUploadData = v.DoUploadData;
 }
 
 void Engine::OnSettingChanged(SettingId id) {
@@ -138,6 +155,16 @@ void Engine::OnSettingChanged(SettingId id) {
       if (cycle_.Options.SampleRateEdit != settings_.SampleRateEdit())
         settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
       return;
+    case SettingId::DataFolderEdit: {
+      const QString previous = dataStore_->Options.DataFolderEdit;
+      if (settings_.DataFolderEdit() == previous) return;
+      if (!dataStore_->ChangeFolder(settings_.DataFolderEdit())) {
+        settings_.SetDataFolderEdit(previous);
+        return;
+      }
+      settings_.SetDataFolderEdit(dataStore_->Options.DataFolderEdit);
+      return;
+    }
     default:
       ApplySettings();
   }
@@ -280,7 +307,22 @@ void Engine::WireSteps() {
     display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : stats);
     return StepResult::Next();
   });
+  cycle_.OnPrepareSample = [this](bool) {
+    dataStore_->BeginSample(clock_.NowDateTime(), record_);
+    if (!dataStore_->SavingThisSample()) return;
+    // A data-saving sample collects what the store keeps: the margins and the chosen
+    // per-tone tables.
+    settings_.SetDoMargin(true);
+    if (settings_.DSbits()) settings_.SetDoBitloading(true);
+    if (settings_.DSsnr()) settings_.SetDoSNRpertone(true);
+    if (settings_.DShlog()) settings_.SetDoHlog(true);
+    if (settings_.DSqln()) settings_.SetDoQLN(true);
+  };
   cycle_.SetStep(SampleStep::Statistics, [this] { return ParseStatistics(); });
+  cycle_.SetStep(SampleStep::DataStore, [this] {
+    dataStore_->WriteDataStoreRecord(record_);
+    return StepResult::Next();
+  });
   cycle_.SetStep(SampleStep::Summary, [this] {
     const SummaryTable table = MakeSummaryTable(parser_->Stats, cycle_.ResyncText());
     display_.Set(QStringLiteral("StatsText"), WriteSummary(table, cycle_.SampleTime(), settings_.ThomBox()));
@@ -292,6 +334,7 @@ StepResult Engine::ParseStatistics() {
   series_->SampleTime = cycle_.SampleTime();
   series_->LastGoodSampleTime = cycle_.LastGoodSampleTime();
   series_->DrawBlank = std::exchange(blankNextSample_, false);
+  dataStore_->SetSampleTime(cycle_.SampleTime(), record_);
   const StatsFormat format =
       ChooseStatsFormat(settings_.ThomBox(), ActiveToolPrefix(ProfileFromSettings(settings_.Values())));
   const EventCode result = parser_->ParseLineStats(QStringView(telnet_->StatsOutput), format,

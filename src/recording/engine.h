@@ -26,6 +26,7 @@ struct LineCharts;
 class TLinechart;
 class TTelnetForm;
 class SampleSeries;
+class DataStore;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -56,6 +57,7 @@ class Engine : public QObject {
   SampleCycle &Cycle() { return cycle_; }
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
+  DataStore &Store() { return *dataStore_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -92,6 +94,7 @@ class Engine : public QObject {
   void WireSteps();
   StepResult ParseStatistics();
   void ShowStatistics();
+  void ApplyDataStoreSettings();
   void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
 
   const Clock &clock_;
@@ -108,6 +111,7 @@ class Engine : public QObject {
   std::unique_ptr<SampleSeries> series_;
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
+  std::unique_ptr<DataStore> dataStore_;
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them

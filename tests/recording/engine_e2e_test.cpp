@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "charts/linecharts.h"
 #include "recording/engine.h"
+#include "parsing/statsparser.h"
+#include "services/datastore.h"
 #include "settings/settingsfile.h"
 
 namespace quellar {
@@ -179,6 +184,96 @@ TEST(EngineEndToEnd, HeadlessStopsCleanlyOnSigterm) {
   EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(quellar.exitCode(), 0);
   EXPECT_TRUE(out.contains("\tRecording stopped")) << out.toStdString();
+}
+
+// Every record line of every Stats.log under folder: {lines, lines that are not 141 blank-ended fields}.
+std::pair<int, QStringList> StatsLogLines(const QString &folder) {
+  int lines = 0;
+  QStringList bad;
+  QDirIterator it(folder, {"Stats.log"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (!f.open(QIODevice::ReadOnly)) {
+      bad << f.fileName();
+      continue;
+    }
+    const QByteArray all = f.readAll();
+    if (!all.isEmpty() && !all.endsWith('\n')) bad << f.fileName() + ": no line end at the end";
+    for (const QByteArray &line : all.split('\n')) {
+      if (line.isEmpty()) continue;
+      ++lines;
+      if (!line.endsWith(' ') || line.chopped(1).split(' ').size() != 141) bad << QString::fromUtf8(line);
+    }
+  }
+  return {lines, bad};
+}
+
+TEST(EngineEndToEnd, DataStoreKeepsOneRecordLinePerSampleWithTheParsedFigures) {
+  Simulator sim({"--login", "none"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  const QString store = dir.path() + "/store";
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    s.SetDoSaveData(true);
+    s.SetDataFolderEdit(store);
+  });
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  QStringList lastFields;
+  QString expectedSpeed, expectedMargin;
+  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) {
+    if (r != ev::None) return;
+    const LineStats &stats = engine.Parser().Stats;
+    expectedSpeed = stats.SpeedDownText + u' ' + stats.SpeedUpText;
+    expectedMargin = stats.SnrMarginDownText + u' ' + stats.SnrMarginUpText;
+    const QStringList lines = QString::fromUtf8([&] {
+      QFile f(engine.Store().DayFolder() + "Stats.log");
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }()).split(u'\n', Qt::SkipEmptyParts);
+    lastFields = lines.isEmpty() ? QStringList() : lines.last().split(u' ');
+  });
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return StatsLogLines(store).first >= 3; })) << engine.Log().Text().toStdString();
+  engine.Cycle().StopButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
+  engine.Shutdown();
+
+  const auto [lines, bad] = StatsLogLines(store);
+  EXPECT_TRUE(bad.isEmpty()) << bad.join(u'\n').toStdString();
+  // The record carries what the parser read from the same output: speeds and margins as read.
+  ASSERT_GE(lastFields.size(), 141);
+  EXPECT_EQ(lastFields[2] + u' ' + lastFields[3], expectedSpeed);
+  EXPECT_EQ(lastFields[4] + u' ' + lastFields[5], expectedMargin);
+  EXPECT_EQ(lastFields[80], "-1");
+}
+
+TEST(EngineEndToEnd, DataStoreSurvivesKillsAtRandomMoments) {
+  Simulator sim({"--login", "none"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  const QString store = dir.path() + "/store";
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    s.SetDoSaveData(true);
+    s.SetDataFolderEdit(store);
+  });
+  QRandomGenerator random(20261214);
+  for (int round = 0; round < 20; ++round) {
+    QProcess quellar;
+    quellar.setStandardOutputFile(QProcess::nullDevice());
+    quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
+    ASSERT_TRUE(quellar.waitForStarted(10000));
+    QThread::msleep(300 + random.bounded(1500));
+    quellar.kill();  // SIGKILL: no chance to finish anything
+    ASSERT_TRUE(quellar.waitForFinished(10000));
+    const auto [lines, bad] = StatsLogLines(store);
+    ASSERT_TRUE(bad.isEmpty()) << "round " << round << ": " << bad.join(u'\n').toStdString();
+  }
+  EXPECT_GT(StatsLogLines(store).first, 5);
 }
 
 }  // namespace

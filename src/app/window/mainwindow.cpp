@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/widgets/linechartwidget.h"
 #include "app/window/displaybinding.h"
@@ -24,6 +26,7 @@
 #include "records/snapshotpath.h"
 #include "settings/settings.h"
 #include "ui_mainwindow.h"
+#include "ui_datastorepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_specialloginpage.h"
 
@@ -44,10 +47,12 @@ QWidget *BuildForm(QWidget *tab) {
 struct OptionPage {
   const char *tab;
   QWidget *(*build)(QWidget *tab);
+  const char *caption = nullptr;  // a tab of its own on the Configuration page, made here
 };
 constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
+    {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -118,8 +123,21 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildPages() {
   for (const OptionPage &p : kOptionPages) {
     auto *tab = findChild<QWidget *>(QLatin1String(p.tab));
+    if (!tab) {
+      tab = new QWidget;
+      tab->setObjectName(QLatin1String(p.tab));
+      new QVBoxLayout(tab);
+      ui_->ConfigurationTabPages->addTab(tab, QString::fromLatin1(p.caption));
+    }
     tab->layout()->addWidget(p.build(tab));
   }
+  // The data store folder is chosen, never typed: each keystroke would be a new folder.
+  if (auto *choose = findChild<QToolButton *>(QStringLiteral("DataFolderButton")))
+    connect(choose, &QToolButton::clicked, this, [this] {
+      const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Data store folder"),
+                                                               engine_.Config().DataFolderEdit());
+      if (!folder.isEmpty()) engine_.Config().SetDataFolderEdit(folder + u'/');
+    });
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
     auto *view = new LinechartWidget(engine_.Charts().*g.member, stand->parentWidget());
