@@ -309,7 +309,8 @@ void Engine::WireSteps() {
   });
   cycle_.OnPrepareSample = [this](bool) {
     dataStore_->BeginSample(clock_.NowDateTime(), record_);
-    if (!dataStore_->SavingThisSample()) return;
+    parser_->DataSaving = dataStore_->SavingThisSample();
+    if (!parser_->DataSaving) return;
     // A data-saving sample collects what the store keeps: the margins and the chosen
     // per-tone tables.
     settings_.SetDoMargin(true);

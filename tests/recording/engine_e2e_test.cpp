@@ -264,10 +264,14 @@ TEST(EngineEndToEnd, DataStoreSurvivesKillsAtRandomMoments) {
   QRandomGenerator random(20261214);
   for (int round = 0; round < 20; ++round) {
     QProcess quellar;
-    quellar.setStandardOutputFile(QProcess::nullDevice());
     quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
-    ASSERT_TRUE(quellar.waitForStarted(10000));
-    QThread::msleep(300 + random.bounded(1500));
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+      quellar.waitForReadyRead(20);
+      out += quellar.readAllStandardOutput();
+      return out.contains("Recording started");
+    }));
+    QThread::msleep(random.bounded(2500));
     quellar.kill();  // SIGKILL: no chance to finish anything
     ASSERT_TRUE(quellar.waitForFinished(10000));
     const auto [lines, bad] = StatsLogLines(store);
