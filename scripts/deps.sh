@@ -9,7 +9,7 @@ QUELLAR_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtelnet-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
   clang libclang-rt-14-dev
-  busybox-static xvfb xauth
+  busybox-static xvfb xauth python3
 )
 
 quellar_missing_packages() {

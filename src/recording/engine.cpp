@@ -13,6 +13,7 @@
 #include "parsing/summary.h"
 #include "recording/settingsbridge.h"
 #include "services/datastore.h"
+#include "services/updatecheck.h"
 #include "settings/settingsfile.h"
 
 namespace quellar {
@@ -72,6 +73,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireCycle();
   WireSession();
   WireSteps();
+  WireUpdates();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -88,6 +90,8 @@ void Engine::Load() {
   LoadSettings(settings_, SettingsFilePath(), log_, load);
   loaded_ = true;
   ApplySettings();
+  updates_->LastUpdateCheck = settings_.LastUpdateCheck();
+  if (updates_->CheckDue(clock_.NowDateTime())) updates_->CheckForUpdates(false);
 }
 
 void Engine::Shutdown() {
@@ -127,6 +131,11 @@ void Engine::ApplySettings() {
   series_->Options.DoFEC = v.DoFEC;
   series_->Options.DoSwapspermin = v.DoSwapspermin;
   ApplyDataStoreSettings();
+  updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
+  updates_->Options.FrequencyBox = v.FrequencyBox;
+  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : v.DownloadDirEdit;
+  updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
+  updates_->FrequencyBoxChange(v.FrequencyBox);
 }
 
 void Engine::ApplyDataStoreSettings() {
@@ -204,6 +213,7 @@ void Engine::WireCycle() {
   };
   cycle_.OnResetRecording = [this] {
     charts_->ResetGraphs();
+    updates_->AddressLookupPending = true;
     series_->PreviousSampleTime = clock_.NowDateTime();
   };
   cycle_.OnFirstSampleOfRecording = [this] {
@@ -298,8 +308,9 @@ void Engine::WireSteps() {
     return std::pair{parser_->Stats.SnrMarginUpText, parser_->Stats.SnrMarginDownText};
   };
   parser_->Hooks.DownstreamRateChanged = [this](StatsFormat) {
-    // A new connection: QLN and HLog are read again.
+    // A new connection: QLN and HLog are read again, and the public address may have moved.
     telnet_->QlnCollected = telnet_->HlogCollected = false;
+    updates_->StartAddressTimer();
   };
 
   cycle_.SetStep(SampleStep::RawOutputs, [this] {
@@ -367,8 +378,23 @@ void Engine::BlankPoints(std::initializer_list<TLinechart *> charts, DateTime ti
   }
 }
 
+void Engine::WireUpdates() {
+  updates_ = new UpdateService(log_, display_, clock_, this);
+  updates_->ProgramVersion = VersionText(QUELLAR_VERSION_MAJOR, QUELLAR_VERSION_MINOR, QUELLAR_VERSION_PATCH);
+  connect(updates_, &UpdateService::Message, this, &Engine::UserMessage);
+  connect(updates_, &UpdateService::SettingsTouched, this, [this] {
+    settings_.SetLastUpdateCheck(updates_->LastUpdateCheck);
+    settings_.SetCheckUpdateBox(updates_->Options.CheckUpdateBox);
+  });
+  // The public address is looked up 2 s after the first good sample of a run or a recording.
+  connect(&cycle_, &SampleCycle::SampleFinished, this, [this](EventCode result) {
+    if (result == ev::None && std::exchange(updates_->AddressLookupPending, false)) updates_->StartAddressTimer();
+  });
+}
+
 void Engine::Housekeeping() {
   const DateTime now = clock_.NowDateTime();
+  if (updates_->CheckDue(now)) updates_->CheckForUpdates(false);
   if (MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
 }
 

@@ -27,6 +27,7 @@ class TLinechart;
 class TTelnetForm;
 class SampleSeries;
 class DataStore;
+class UpdateService;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -58,6 +59,7 @@ class Engine : public QObject {
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
   DataStore &Store() { return *dataStore_; }
+  UpdateService &Updates() { return *updates_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -95,6 +97,7 @@ class Engine : public QObject {
   StepResult ParseStatistics();
   void ShowStatistics();
   void ApplyDataStoreSettings();
+  void WireUpdates();
   void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
 
   const Clock &clock_;
@@ -112,6 +115,7 @@ class Engine : public QObject {
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;
+  UpdateService *updates_ = nullptr;  // a child: its requests end with the engine
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them

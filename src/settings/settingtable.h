@@ -360,6 +360,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_B (CheckUpdateBox, Updates, "Check updates", true) \
   QS_D (LastUpdateCheck, Updates, "LastCheck") \
   QS_I (FrequencyBox, Updates, "Frequency", 1, 1, 14) \
+  QS_T (UpdateSiteEdit, Updates, "Site", "") \
   /* [custom] */ \
   QS_T (CommandEdit1, Custom, "Command1", "") \
   QS_T (CommandEdit2, Custom, "Command2", "") \

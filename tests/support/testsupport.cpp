@@ -26,6 +26,8 @@ QString ReadFixture(const QString &relative) {
 
 QString DataPath(const QString &relative) { return QStringLiteral(QUELLAR_DATA_DIR "/") + relative; }
 
+QString SupportPath(const QString &name) { return QStringLiteral(QUELLAR_TEST_SUPPORT_DIR "/") + name; }
+
 QString BinaryDir() { return QStringLiteral(QUELLAR_BINARY_DIR); }
 
 ScopedDecimalSeparator::ScopedDecimalSeparator(QChar sep) : previous_(DecimalSeparator()) {

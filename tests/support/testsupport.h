@@ -13,6 +13,8 @@ QString FixturePath(const QString &relative);
 QString ReadFixture(const QString &relative);
 // data/<relative>
 QString DataPath(const QString &relative);
+// tests/support/<name>: helper programs the tests start (a small web site, ...).
+QString SupportPath(const QString &name);
 // The build folder (for finding built tools such as quellar-modemsim).
 QString BinaryDir();
 
