@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QValidator>
 
 #include "app/window/loginpages.h"
@@ -43,6 +44,10 @@ TEST_F(WindowTest, OptionControlsRoundTripThroughTheSettings) {
       {"SCommandBox", 0, 12},
       {"DelayTimeEdit", 700, 1500},
       {"Response2", "pw", "pw2"},
+      {"DoSaveData", true, false},
+      {"DSqln", false, true},
+      {"FrequencyBox", 3, 7},
+      {"UpdateSiteEdit", "https://updates.example", ""},
   };
   for (const Case &c : cases) {
     const QString name = QString::fromLatin1(c.name);
@@ -115,4 +120,18 @@ TEST_F(WindowTest, PickingAModelFillsThePageAndShowsTheOnceOnlyNote) {
 }
 
 }  // namespace
+TEST_F(WindowTest, TheUpgradePageShowsOnlyWhileANewVersionIsOffered) {
+  auto *pages = Find<QTabWidget>("PageControl1");
+  const int upgrade = pages->indexOf(Find("UpgradeTab"));
+  ASSERT_GE(upgrade, 0);
+  EXPECT_FALSE(pages->isTabVisible(upgrade));
+  engine.Display().SetVisible("UpgradeTab", true);
+  EXPECT_TRUE(pages->isTabVisible(upgrade));
+  Find<QAbstractButton>("DonothingButton")->click();
+  EXPECT_FALSE(pages->isTabVisible(upgrade));
+  EXPECT_EQ(LabelText("FrequencyLabel"), "day");
+  settings.SetFrequencyBox(2);
+  EXPECT_EQ(LabelText("FrequencyLabel"), "days");
+}
+
 }  // namespace quellar::test

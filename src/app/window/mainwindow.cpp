@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/widgets/linechartwidget.h"
@@ -23,10 +25,13 @@
 #include "app/window/trayicon.h"
 #include "charts/linecharts.h"
 #include "recording/engine.h"
+#include "services/updatecheck.h"
 #include "records/snapshotpath.h"
 #include "settings/settings.h"
 #include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
+#include "ui_updatespage.h"
+#include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_specialloginpage.h"
 
@@ -47,12 +52,17 @@ QWidget *BuildForm(QWidget *tab) {
 struct OptionPage {
   const char *tab;
   QWidget *(*build)(QWidget *tab);
-  const char *caption = nullptr;  // a tab of its own on the Configuration page, made here
+  // When the window's layout has no such tab yet: the caption of the tab made for it, and the
+  // page set it joins.
+  const char *caption = nullptr;
+  const char *pages = "ConfigurationTabPages";
 };
 constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
+    {"MiscTab", &BuildForm<Ui::UpdatesPage>, "Misc"},
     {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
+    {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -127,7 +137,7 @@ void MainWindow::BuildPages() {
       tab = new QWidget;
       tab->setObjectName(QLatin1String(p.tab));
       new QVBoxLayout(tab);
-      ui_->ConfigurationTabPages->addTab(tab, QString::fromLatin1(p.caption));
+      findChild<QTabWidget *>(QLatin1String(p.pages))->addTab(tab, QString::fromLatin1(p.caption));
     }
     tab->layout()->addWidget(p.build(tab));
   }
@@ -138,6 +148,7 @@ void MainWindow::BuildPages() {
                                                                engine_.Config().DataFolderEdit());
       if (!folder.isEmpty()) engine_.Config().SetDataFolderEdit(folder + u'/');
     });
+  ConnectUpdatePages();
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
     auto *view = new LinechartWidget(engine_.Charts().*g.member, stand->parentWidget());
@@ -161,6 +172,47 @@ void MainWindow::BuildPages() {
   }
   ConnectEventLog(ui_->Eventlist);
   ShowPage(QStringLiteral("SNRMTab"));
+}
+
+void MainWindow::ConnectUpdatePages() {
+  UpdateService &updates = engine_.Updates();
+  const auto button = [this](const char *name) { return findChild<QAbstractButton *>(QLatin1String(name)); };
+  connect(button("CheckUpdateButton"), &QAbstractButton::clicked, &updates, &UpdateService::CheckUpdateButtonClick);
+  connect(button("GetIPButton"), &QAbstractButton::clicked, &updates, &UpdateService::GetIPButtonClick);
+  connect(button("DownloadButton"), &QAbstractButton::clicked, &updates, &UpdateService::DownloadButtonClick);
+  connect(button("DonothingButton"), &QAbstractButton::clicked, &updates, &UpdateService::DonothingButtonClick);
+  connect(button("DontAskButton"), &QAbstractButton::toggled, &updates, &UpdateService::DontAskButtonChange);
+  connect(button("WebsiteButton"), &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
+  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
+  connect(button("DownloadDirButton"), &QAbstractButton::clicked, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Download directory"),
+                                                             engine_.Config().DownloadDirEdit());
+    if (!folder.isEmpty()) engine_.Config().SetDownloadDirEdit(folder + u'/');
+  });
+  connect(&updates, &UpdateService::UpgradeOffered, this, [this] {
+    ShowPage(QStringLiteral("UpgradeTab"));
+    if (isMinimized()) showNormal();
+  });
+  connect(&updates, &UpdateService::HomePageWanted, this, &MainWindow::ShowHomePage);
+  // The "Upgrade" page is a tab of the main page set, shown only while a new version is offered.
+  auto showUpgrade = [this](bool visible) {
+    QWidget *page = findChild<QWidget *>(QStringLiteral("UpgradeTab"));
+    ui_->PageControl1->setTabVisible(ui_->PageControl1->indexOf(page), visible);
+  };
+  showUpgrade(engine_.Display().Visible(QStringLiteral("UpgradeTab")));
+  connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, [showUpgrade](const QString &name, bool visible) {
+    if (name == QStringLiteral("UpgradeTab")) showUpgrade(visible);
+  });
+}
+
+void MainWindow::VisitWebsite() {
+  const QString site = engine_.Config().UpdateSiteEdit().trimmed();
+  if (site.isEmpty()) {
+    QMessageBox::information(this, windowTitle(), QString::fromLatin1(UpdateService::kNoSite));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl(site)))
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
 }
 
 void MainWindow::ConnectEventLog(QPlainTextEdit *view) {
@@ -216,7 +268,6 @@ void MainWindow::ConnectControls() {
   connect(ui_->StartButton, &QAbstractButton::clicked, this, &MainWindow::StartButtonClick);
   connect(ui_->Pausebutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(true); });
   connect(ui_->Stopbutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(false); });
-  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::HelpRequested);
   connect(ui_->SnapallButton, &QAbstractButton::clicked, this, &MainWindow::SnapallRequested);
   connect(ui_->RestoreButton, &QAbstractButton::clicked, this, &MainWindow::RestoreButtonClick);
   connect(ui_->ExitButton, &QAbstractButton::clicked, this, [this] { ExitbuttonClick(false); });

@@ -82,7 +82,6 @@ class MainWindow : public QMainWindow {
   void CopyToClipboard(const QString &text);
 
  signals:
-  void HelpRequested();
   void SnapallRequested();
   // A graph page's snapshot button (its object name).
   void SnapshotRequested(const QString &button);
@@ -98,6 +97,8 @@ class MainWindow : public QMainWindow {
   void BuildTray();
   void ConnectControls();
   void ConnectEventLog(QPlainTextEdit *view);
+  void ConnectUpdatePages();
+  void VisitWebsite();
   void ApplyRecordingDisplay();
   void SyncOptions(SettingId id);
   void SaveTextPageOf(const QString &button);
