@@ -41,8 +41,11 @@ bool WriteZip(const QString &archive, const QString &entry, const QByteArray &da
     return false;
   }
   zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
-  if (!source || zip_file_add(zip, entry.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-    if (source) zip_source_free(source);
+  const zip_int64_t index =
+      source ? zip_file_add(zip, entry.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+  // Tables of figures pack well even at the fastest level; the hour's archives stay cheap.
+  if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
+    if (source && index < 0) zip_source_free(source);
     *why = QString::fromUtf8(zip_strerror(zip));
     zip_discard(zip);
     return false;
