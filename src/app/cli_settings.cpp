@@ -1,7 +1,9 @@
-// `quellar --show-settings`: the effective settings as the program would use them, without
-// a window and without touching quellar.ini. Passwords are masked; the event log lines of the
-// load (for example a value the file got wrong) follow on standard error.
+// `quellar --show-settings` and `quellar --modem-configured`: the settings as the program
+// would use them, without a window and without creating or changing anything (no
+// configuration folder, no key file, no quellar.ini). Passwords are masked; the event log
+// lines of the load (for example a value the file got wrong) follow on standard error.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "app/commands.h"
@@ -12,11 +14,10 @@
 namespace quellar::app {
 
 namespace {
-// The configuration folder, its problems reported on standard error.
-QString ConfigFolderForLooking() {
-  const ConfigFolder folder = FindConfigFolder();
-  for (const QString &problem : folder.problems) std::fprintf(stderr, "%s\n", qPrintable(problem));
-  return folder.path;
+// The configuration folder (--config, or "HOME"/.quellar/), made or not.
+QString ConfigFolderForLooking(const CommandLine &line) {
+  if (!line.configDir.isEmpty()) return line.configDir;
+  return FindConfigFolder(false).path;
 }
 
 // Reads quellar.ini without creating any folder or key file.
@@ -27,25 +28,28 @@ void LoadForLooking(Settings &settings, const QString &path, EventLog &log) {
 }
 }  // namespace
 
-int RunModemConfigured(int argc, char **argv) {
+int RunModemConfigured(int argc, char **argv, const CommandLine &line) {
   QCoreApplication app(argc, argv);
-  const QString dir = ConfigFolderForLooking();
+  const QString dir = ConfigFolderForLooking(line);
   Settings settings(dir);
   EventLog log;
   LoadForLooking(settings, dir + QLatin1String(kSettingsFileName), log);
   return LoginProblem(settings.Values()).isEmpty() ? 0 : 1;
 }
 
-int RunShowSettings(int argc, char **argv) {
+int RunShowSettings(int argc, char **argv, const CommandLine &line) {
   QCoreApplication app(argc, argv);
-  const QString dir = ConfigFolderForLooking();
+  const QString dir = ConfigFolderForLooking(line);
   Settings settings(dir);
   EventLog log;
   const QString path = dir + QLatin1String(kSettingsFileName);
   LoadForLooking(settings, path, log);
 
-  for (const QString &line : ShowSettingsLines(settings, path)) std::printf("%s\n", line.toUtf8().constData());
-  for (const QString &line : log.Lines()) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  QStringList lines = ShowSettingsLines(settings, path);
+  if (!QFileInfo::exists(path))
+    lines.insert(1, QStringLiteral("(this file does not exist yet: the settings shown are the defaults)"));
+  for (const QString &text : lines) std::printf("%s\n", text.toUtf8().constData());
+  for (const QString &text : log.Lines()) std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   return 0;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
-// The program's fronts. main() picks one from the command line; each lives in its own file.
+// The program's fronts. main() reads the command line once (cli_args.h) and picks one; each
+// lives in its own file.
+
+#include "app/cli_args.h"
 
 namespace quellar::app {
 
 // `quellar parse [--format broadcom|thomson|phx] FILE...`
 int RunParseCommand(int argc, char **argv);
-// `quellar --show-settings`
-int RunShowSettings(int argc, char **argv);
-// `quellar --modem-configured`: exit 0 when a modem is configured, 1 when not (for scripts).
-int RunModemConfigured(int argc, char **argv);
-// `quellar --headless [--samples N] [--print-summary]` and `quellar --demo` without a display.
-int RunHeadless(int argc, char **argv);
-// The window (`quellar [minimised|maximised|startrecording]`).
-int RunWindow(int argc, char **argv);
+// `quellar --show-settings [--config DIR]`
+int RunShowSettings(int argc, char **argv, const CommandLine &line);
+// `quellar --modem-configured [--config DIR]`: exit 0 when a modem is configured, 1 when not.
+int RunModemConfigured(int argc, char **argv, const CommandLine &line);
+// `quellar --headless [--samples N] [--print-summary] [--config DIR]`, and `quellar --demo`
+// without a display.
+int RunHeadless(int argc, char **argv, const CommandLine &line);
+// The window (`quellar [minimised|maximised|startrecording] [--config DIR]`, `quellar --demo`).
+int RunWindow(int argc, char **argv, const CommandLine &line);
 
 }  // namespace quellar::app

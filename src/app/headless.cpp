@@ -13,49 +13,10 @@
 
 namespace quellar::app {
 
-namespace {
-
-struct HeadlessArgs {
-  int samples = 0;  // 0: until stopped
-  bool printSummary = false;
-  bool demo = false;
-  QString configDir;
-  QString error;
-};
-
-HeadlessArgs ParseArgs(const QStringList &args) {
-  HeadlessArgs a;
-  for (int i = 1; i < args.size(); ++i) {
-    const QString &w = args[i];
-    if (w == u"--headless") continue;
-    if (w == u"--demo") {
-      a.demo = true;
-    } else if (w == u"--print-summary") {
-      a.printSummary = true;
-    } else if (w == u"--samples" && i + 1 < args.size()) {
-      bool ok = false;
-      a.samples = args[++i].toInt(&ok);
-      if (!ok || a.samples < 1) a.error = QStringLiteral("--samples takes a whole number of at least 1");
-    } else if (w == u"--config" && i + 1 < args.size()) {
-      a.configDir = args[++i];
-    } else {
-      a.error = QStringLiteral("unknown word on the command line: ") + w;
-    }
-  }
-  return a;
-}
-
-}  // namespace
-
-int RunHeadless(int argc, char **argv) {
+int RunHeadless(int argc, char **argv, const CommandLine &args) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quellar"));
-  const HeadlessArgs args = ParseArgs(QCoreApplication::arguments());
   QTextStream err(stderr);
-  if (!args.error.isEmpty()) {
-    err << "quellar: " << args.error << Qt::endl;
-    return 2;
-  }
 
   std::unique_ptr<Demo> demo;
   EngineOptions options;
@@ -92,11 +53,32 @@ int RunHeadless(int argc, char **argv) {
 
   OnTerminationSignal(&app, [&engine] { engine.StopAndQuit(); });
 
-  int processed = 0;
-  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode) {
-    if (args.printSummary) out << engine.SummaryText() << Qt::endl;
-    if (args.samples > 0 && ++processed >= args.samples) engine.StopAndQuit();
-  });
+  // A sample succeeded when its line statistics were read (the steps after the session ran
+  // to the end); a cron job's one-shot check must see a failure as one.
+  int taken = 0;
+  int succeeded = 0;
+  int processedBefore = engine.Cycle().ProcessedSamples();
+  // Queued: the sample's own event log lines (its failure, say) come before a Stop's
+  // "Recording stopped".
+  QObject::connect(
+      &engine.Cycle(), &SampleCycle::SampleFinished, &app,
+      [&](EventCode result) {
+        const bool ok = engine.Cycle().ProcessedSamples() > processedBefore;
+        processedBefore = engine.Cycle().ProcessedSamples();
+        succeeded += ok;
+        if (args.printSummary) {
+          if (ok)
+            out << engine.SummaryText() << Qt::endl;
+          else
+            out << "No line statistics in this sample: " << engine.Log().TextFor(result) << Qt::endl;
+        }
+        if (args.samples <= 0) return;
+        // A pause after a login error with no restart to come would wait for ever.
+        const bool pausedForGood =
+            engine.Cycle().State() == RecordingState::Paused && !engine.Cycle().RestartTimerActive();
+        if (++taken >= args.samples || pausedForGood) engine.StopAndQuit();
+      },
+      Qt::QueuedConnection);
   QObject::connect(&engine, &Engine::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
   engine.Cycle().StartButtonClick();
@@ -106,7 +88,12 @@ int RunHeadless(int argc, char **argv) {
   }
   const int rc = app.exec();
   engine.Shutdown();
-  return rc;
+  if (rc != 0) return rc;
+  if (args.samples > 0 && succeeded == 0) {
+    err << "quellar: none of the " << taken << " samples brought line statistics" << Qt::endl;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace quellar::app

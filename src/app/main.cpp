@@ -1,14 +1,12 @@
+#include <QString>
+#include <QStringList>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "app/cli_args.h"
 #include "app/commands.h"
 
 namespace {
-bool HasWord(int argc, char **argv, const char *word) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], word) == 0) return true;
-  return false;
-}
 bool HasDisplay() {
   const char *platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return true;
@@ -18,11 +16,35 @@ bool HasDisplay() {
 
 int main(int argc, char **argv) {
   using namespace quellar::app;
-  if (argc > 1 && std::strcmp(argv[1], "parse") == 0) return RunParseCommand(argc, argv);
-  if (HasWord(argc, argv, "--show-settings")) return RunShowSettings(argc, argv);
-  if (HasWord(argc, argv, "--modem-configured")) return RunModemConfigured(argc, argv);
-  if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
-  // The demo runs in the window when there is a display, headless otherwise.
-  if (HasWord(argc, argv, "--demo") && !HasDisplay()) return RunHeadless(argc, argv);
-  return RunWindow(argc, argv);
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const CommandLine line = ReadCommandLine(args);
+  if (!line.error.isEmpty()) {
+    std::fprintf(stderr, "quellar: %s\n%s\nTry `quellar --help` for more.\n", qPrintable(line.error),
+                 qPrintable(UsageLine()));
+    return kUsageExitCode;
+  }
+
+  using Front = CommandLine::Front;
+  switch (line.front) {
+    case Front::Help:
+      std::fputs(qPrintable(HelpText()), stdout);
+      return 0;
+    case Front::Version:
+      std::printf("%s\n", qPrintable(VersionText()));
+      return 0;
+    case Front::Parse:
+      return RunParseCommand(argc, argv);
+    case Front::ShowSettings:
+      return RunShowSettings(argc, argv, line);
+    case Front::ModemConfigured:
+      return RunModemConfigured(argc, argv, line);
+    case Front::Headless:
+      return RunHeadless(argc, argv, line);
+    case Front::Window:
+      // The demo runs in the window when there is a display, headless otherwise.
+      if (line.demo && !HasDisplay()) return RunHeadless(argc, argv, line);
+      return RunWindow(argc, argv, line);
+  }
+  return 0;
 }

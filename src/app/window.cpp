@@ -24,7 +24,7 @@ bool Offscreen() {
 
 }  // namespace
 
-int RunWindow(int argc, char **argv) {
+int RunWindow(int argc, char **argv, const CommandLine &line) {
   const bool offscreen = Offscreen();
   if (!offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::printf("Quellar: no display found; run `quellar --headless` to record without a window.\n");
@@ -36,10 +36,10 @@ int RunWindow(int argc, char **argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   // `--demo`: record at once from the modem simulator, in a throw-away configuration.
-  QStringList words = QApplication::arguments().mid(1);
-  const bool demoAsked = words.removeAll(QStringLiteral("--demo")) > 0;
+  const bool demoAsked = line.demo;
   std::unique_ptr<Demo> demo;
   EngineOptions options;
+  options.ConfigDir = line.configDir;
   if (demoAsked) {
     demo = std::make_unique<Demo>();
     QString problem;
@@ -74,7 +74,8 @@ int RunWindow(int argc, char **argv) {
   window.ShowHomePage();
   const Settings &settings = engine.Config();
   const StartupOptions startup{settings.StartminimisedBox(), settings.StartMaximisedBox(), settings.AutostartBox()};
-  StartupPlan plan = PlanStartup(words, startup);
+  // Only the window's own words stand for the start-up options; --config does not.
+  StartupPlan plan = PlanStartup(line.windowWords, startup);
   plan.StartRecording = plan.StartRecording || demoAsked;
   window.Start(plan);
   return app.exec();

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "common/boundedfile.h"
 #include "common/clock.h"
 #include "parsing/standalonestats.h"
 #include "parsing/summary.h"
@@ -132,13 +133,16 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
   int resyncs = 0;
 
   for (const QString &file : files) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-      fail(file + QStringLiteral(": ") + f.errorString());
+    // Saved modem outputs are kilobytes: a FIFO, a device or a huge file is refused
+    // without waiting on it or reading it into memory.
+    const BoundedRead read = ReadRegularFile(file, kMaxModemOutputBytes);
+    if (!read.Ok()) {
+      fail(file + u' ' + read.problem + QStringLiteral("; only regular files up to ") +
+           DescribeBound(kMaxModemOutputBytes) + QStringLiteral(" are read"));
       continue;
     }
     const DateTime time = clock.NowDateTime();
-    if (stats.Sample(QString::fromLatin1(f.readAll()), time, format) != ev::None) {
+    if (stats.Sample(QString::fromLatin1(read.data), time, format) != ev::None) {
       fail(file + QStringLiteral(": ") + parser.LastError);
       continue;
     }

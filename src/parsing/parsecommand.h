@@ -17,6 +17,9 @@ struct ParseCommandResult {
   QString Errors;     // one line per problem
 };
 
+// The largest saved modem output the command reads.
+inline constexpr qint64 kMaxModemOutputBytes = 1 << 20;
+
 // args: the words after "parse": [--format broadcom|thomson|phx] FILE...
 ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock);
 

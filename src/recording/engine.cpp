@@ -117,6 +117,8 @@ void Engine::ApplySettings() {
   // The log number only grows: a save since the settings last took it must not be undone.
   const int logNumber = std::max(snapshotOptions_.LogNumber, v.LogNumber);
   ApplySnapshotSettings(v, snapshotOptions_);
+  // A folder typed without a leading "/" is inside the configuration folder.
+  snapshotOptions_.SnapDirEdit = ResolveFolder(configDir_, snapshotOptions_.SnapDirEdit);
   snapshotOptions_.LogNumber = logNumber;
   telnet_->IsHG622 = v.IsHG622Box;
   store_.DSsnr = v.DSsnr;

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <sys/stat.h>
+
+#include "common/boundedfile.h"
 
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
@@ -44,34 +47,84 @@ QString EncipherPassword(const QString &plain, const QString &key) {
   return QString::fromLatin1(Blowfish(data, key, BF_ENCRYPT).toBase64());
 }
 
-QString DecipherPassword(const QString &stored, const QString &key) {
+std::optional<QString> TryDecipherPassword(const QString &stored, const QString &key, PasswordFault *fault) {
+  const auto fail = [fault](PasswordFault why) -> std::optional<QString> {
+    if (fault) *fault = why;
+    return std::nullopt;
+  };
+  if (fault) *fault = PasswordFault::None;
+  if (stored.isEmpty()) return QString();
   const auto decoded =
       QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % kBlock != 0) return {};
+  if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % kBlock != 0)
+    return fail(PasswordFault::Damaged);
   const QByteArray data = Blowfish(decoded.decoded, key, BF_DECRYPT);
   const quint32 n = qFromLittleEndian<quint32>(data.constData());
-  if (n > static_cast<quint32>(data.size() - 4)) return {};
+  if (n > static_cast<quint32>(data.size() - 4)) return fail(PasswordFault::OtherKey);
+  // The padding after the password is zero bytes and less than one block; another key
+  // leaves noise there.
+  const qsizetype end = 4 + qsizetype(n);
+  if (data.size() - end >= kBlock ||
+      std::any_of(data.begin() + end, data.end(), [](char c) { return c != '\0'; }))
+    return fail(PasswordFault::OtherKey);
   return QString::fromUtf8(data.constData() + 4, n);
 }
 
-QString LoadPasswordKey(const QString &folder, EventLog &log, bool create) {
+QString DecipherPassword(const QString &stored, const QString &key) {
+  return TryDecipherPassword(stored, key).value_or(QString());
+}
+
+QString LoadPasswordKey(const QString &folder, EventLog &log, bool create, QString *keyDoubt) {
   const QString path = folder + QLatin1String(kPasswordKeyFileName);
   const QString fallback = QString::fromLatin1(kDefaultPasswordKey);
-  QFile file(path);
-  if (!file.exists()) {
-    if (create && !WriteFileAtomically(path, QByteArray(kDefaultPasswordKey) + '\n'))
+  const auto doubt = [keyDoubt](const QString &why) {
+    if (keyDoubt) *keyDoubt = why;
+  };
+  doubt(QString());
+  const QString keyFile = QStringLiteral("the password key file ") + path;
+
+  const BoundedRead read = ReadRegularFile(path, kMaxPasswordKeyFileBytes);
+  if (read.status == BoundedRead::Status::Missing) {
+    if (!create) {
+      doubt(keyFile + QStringLiteral(" does not exist"));
+    } else if (WriteFileAtomically(path, QByteArray(kDefaultPasswordKey) + '\n')) {
+      doubt(keyFile + QStringLiteral(" did not exist and was made with a new key"));
+    } else {
       log.LogMessage(QStringLiteral("Unable to create the password key file ") + path);
+      doubt(keyFile + QStringLiteral(" does not exist and could not be made"));
+    }
     return fallback;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    log.LogMessage(QStringLiteral("Unable to read the password key file ") + path +
-                   QStringLiteral(". The built-in key is used"));
+  if (!read.Ok()) {
+    // Never replaced: it may be the user's own arrangement, and the key it held is lost
+    // for good once overwritten.
+    const QString why = keyFile + u' ' + read.problem;
+    log.LogMessage(QStringLiteral("The password key file ") + path + u' ' + read.problem +
+                   QStringLiteral(". It is left as it is and the built-in key is used"));
+    doubt(why);
     return fallback;
   }
-  const QString key = QString::fromUtf8(file.readAll()).trimmed();
+
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+    const QString mode = QString::number(st.st_mode & 0777, 8);
+    if (!create) {
+      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" can be read by other users (mode ") +
+                     mode + QStringLiteral("); Quellar makes it the owner's alone (0600) when it next runs"));
+    } else if (QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" could be read by other users (mode ") +
+                     mode + QStringLiteral("); it is now the owner's alone (0600)"));
+    } else {
+      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" can be read by other users (mode ") +
+                     mode + QStringLiteral(") and its mode could not be changed to 0600"));
+    }
+  }
+
+  const QString key = QString::fromUtf8(read.data).trimmed();
   if (IsUsablePasswordKey(key)) return key;
-  log.LogMessage(QStringLiteral("The password key file ") + path +
-                 QStringLiteral(" holds no usable key. The built-in key is used"));
+  const QString what = key.isEmpty() ? QStringLiteral(" is empty") : QStringLiteral(" holds no usable key");
+  log.LogMessage(QStringLiteral("The password key file ") + path + what + QStringLiteral(". The built-in key is used"));
+  doubt(keyFile + what);
   return fallback;
 }
 

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <QDir>
 #include <QHash>
 
 #include "settings/passwordcipher.h"
@@ -96,6 +97,11 @@ QString FolderWithSeparator(QString folder) {
   return folder;
 }
 
+QString ResolveFolder(const QString &base, const QString &folder) {
+  if (folder.isEmpty() || QDir::isAbsolutePath(folder) || base.isEmpty()) return FolderWithSeparator(folder);
+  return FolderWithSeparator(QDir::cleanPath(QDir(base).absoluteFilePath(folder)));
+}
+
 std::span<const SettingDef> AllSettingDefs() { return kDefs; }
 
 const SettingDef &Def(SettingId id) { return kDefs[static_cast<int>(id)]; }
@@ -168,7 +174,10 @@ bool Settings::Set(SettingId id, const QVariant &value) {
     field = *v;
     changed = true;
   });
-  if (changed) emit Changed(id);
+  if (changed) {
+    keptPasswords_.erase(id);  // a new password replaces one that could not be read
+    emit Changed(id);
+  }
   return fits;
 }
 

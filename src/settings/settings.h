@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -90,6 +91,9 @@ inline int SnapshotIntervalHours(const SettingValues &v) {
 
 // A folder with its trailing "/" (an empty text stays empty).
 QString FolderWithSeparator(QString folder);
+// folder with its trailing "/", a relative one taken inside base (the configuration
+// folder) rather than the working folder. An empty text stays empty.
+QString ResolveFolder(const QString &base, const QString &folder);
 
 class Settings : public QObject {
   Q_OBJECT
@@ -101,7 +105,10 @@ class Settings : public QObject {
   const QString &ConfigFolder() const { return configFolder_; }
   // The table's defaults, with the folders placed in the configuration folder.
   SettingValues Defaults() const;
-  void ResetToDefaults() { SetValues(Defaults()); }
+  void ResetToDefaults() {
+    SetValues(Defaults());
+    ForgetKeptPasswords();
+  }
 
   const SettingValues &Values() const { return v_; }
   // Takes every value (normalised as by the setters), announcing those that change.
@@ -126,6 +133,16 @@ class Settings : public QObject {
   // quellar.ini: LoadSettings reads it from the key file beside the settings file.
   const QString &PasswordKey() const { return passwordKey_; }
   void SetPasswordKey(const QString &key) { passwordKey_ = key; }
+
+  // Stored passwords that did not decipher with the key when the file was read, kept as
+  // they were stored: a save writes them back unchanged (the right key still reads them)
+  // until the user enters a new password, which replaces the kept text.
+  const QString *KeptPassword(SettingId id) const {
+    const auto it = keptPasswords_.find(id);
+    return it == keptPasswords_.end() ? nullptr : &it->second;
+  }
+  void KeepStoredPassword(SettingId id, const QString &stored) { keptPasswords_[id] = stored; }
+  void ForgetKeptPasswords() { keptPasswords_.clear(); }
 
   // True while the settings file is being read, so handlers can tell a load from a user.
   bool Loading() const { return loading_; }
@@ -159,6 +176,7 @@ class Settings : public QObject {
   QString configFolder_;
   SettingValues v_;
   QString passwordKey_;
+  std::map<SettingId, QString> keptPasswords_;
   bool loading_ = false;
   bool saveFailed_ = false;
 };

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/boundedfile.h"
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
 #include "settings/passwordcipher.h"
@@ -106,12 +107,20 @@ bool ReadBool(const Ini &ini, const char *section, const char *key, bool fallbac
 
 // ---- reading ---------------------------------------------------------------------------
 
+// A stored password that did not decipher: which key, and why.
+struct UnreadablePassword {
+  const SettingDef *def;
+  PasswordFault fault;
+};
+
 class Loader {
  public:
   Loader(Settings &s, EventLog &log, const LoadOptions &options, Ini &ini)
       : s_(s), log_(log), options_(options), ini_(ini), defaults_(s.Defaults()) {
     legacySendEmail_ = ReadBool(ini_, "alerts", "Send email", false);
   }
+
+  const std::vector<UnreadablePassword> &UnreadablePasswords() const { return unreadable_; }
 
   void Group(G group) {
     for (const SettingDef &def : AllSettingDefs())
@@ -178,7 +187,20 @@ class Loader {
       default:
         break;
     }
+    if (def.kind == SettingKind::Password || (def.kind == SettingKind::LoginPassword && s_.Encrypted()))
+      return Password(def);
     s_.Set(id, Read(def));
+  }
+
+  // A password that does not decipher with this key reads as empty and is kept as stored.
+  void Password(const SettingDef &def) {
+    const QString stored = Raw(ini_, SectionOf(def.group), def.key).value_or(QString());
+    PasswordFault fault = PasswordFault::None;
+    const std::optional<QString> plain = TryDecipherPassword(stored, s_.PasswordKey(), &fault);
+    s_.Set(def.id, plain.value_or(QString()));
+    if (plain) return;
+    s_.KeepStoredPassword(def.id, stored);
+    unreadable_.push_back({&def, fault});
   }
 
   // The value of a row by the rules of its kind; a missing key gives the default.
@@ -195,7 +217,7 @@ class Loader {
       case SettingKind::Text:
         return raw.value_or(Default(def).toString());
       case SettingKind::Folder:
-        return raw && !raw->isEmpty() ? *raw : Default(def).toString();
+        return raw && !raw->isEmpty() ? Resolve(*raw) : Default(def).toString();
       case SettingKind::Password:
         return DecipherPassword(raw.value_or(QString()), s_.PasswordKey());
       case SettingKind::LoginPassword:
@@ -253,6 +275,10 @@ class Loader {
     }
   }
 
+  // A folder given relative to nothing is taken relative to the configuration folder, never
+  // to wherever the program happened to be started.
+  QString Resolve(const QString &folder) const { return ResolveFolder(s_.ConfigFolder(), folder); }
+
   bool MakeFolder(const QString &folder) const {
     return QFileInfo(folder).isDir() || !options_.createFolders || QDir().mkpath(folder);
   }
@@ -262,7 +288,7 @@ class Loader {
     const QString stored = Raw(ini_, "webserver", "WSdir").value_or(QString());
     QString folder;
     if (!stored.isEmpty()) {
-      folder = FolderWithSeparator(stored);
+      folder = FolderWithSeparator(Resolve(stored));
       if (!MakeFolder(folder)) {
         folder = config;
         log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + config);
@@ -281,7 +307,7 @@ class Loader {
 
   void DataStoreFolder() {
     const QString stored = Raw(ini_, "DataStore", "DataStore path").value_or(QString());
-    s_.SetDataFolderEdit(!stored.isEmpty() ? stored
+    s_.SetDataFolderEdit(!stored.isEmpty() ? Resolve(stored)
                                            : FolderWithSeparator(Legacy("DataStore", "Data path")) +
                                                  QStringLiteral("DataStore"));
   }
@@ -289,7 +315,7 @@ class Loader {
   // A folder of the older files: the configuration folder when missing or empty.
   QString Legacy(const char *section, const char *key) const {
     const QString folder = Raw(ini_, section, key).value_or(QString());
-    return folder.isEmpty() ? s_.ConfigFolder() : folder;
+    return folder.isEmpty() ? s_.ConfigFolder() : Resolve(folder);
   }
 
   Settings &s_;
@@ -298,7 +324,31 @@ class Loader {
   Ini &ini_;
   const SettingValues defaults_;
   bool legacySendEmail_ = false;
+  std::vector<UnreadablePassword> unreadable_;
 };
+
+// The one message about the stored passwords that could not be read: which, and why.
+QString UnreadablePasswordsMessage(const std::vector<UnreadablePassword> &unreadable, const QString &keyDoubt) {
+  QStringList names;
+  bool otherKey = false;
+  for (const UnreadablePassword &u : unreadable) {
+    const bool damaged = u.fault == PasswordFault::Damaged;
+    otherKey = otherKey || !damaged;
+    names << QStringLiteral("[%1] %2 (%3)")
+                 .arg(Q(SectionOf(u.def->group)), Q(u.def->key),
+                      damaged ? QStringLiteral("the stored text is not an enciphered password")
+                              : QStringLiteral("enciphered with another key"));
+  }
+  QString text = QStringLiteral("Stored passwords that could not be read: ") + names.join(QStringLiteral(", ")) +
+                 QStringLiteral(". ");
+  if (otherKey)
+    text += keyDoubt.isEmpty()
+                ? QStringLiteral("The password key file was probably replaced since they were saved. ")
+                : QStringLiteral("The reason is likely that ") + keyDoubt + QStringLiteral(". ");
+  text += QStringLiteral("They are kept in quellar.ini as they are stored; put back the password key file they were "
+                         "saved with, or enter them again");
+  return text;
+}
 
 // ---- writing ---------------------------------------------------------------------------
 
@@ -332,9 +382,14 @@ void WriteGroup(const Settings &s, G group, bool mask, const PutKey &put) {
       }
       case SettingKind::Password:
       case SettingKind::LoginPassword:
-        put(section, def.key,
-             !mask ? EncipherPassword(v.toString(), s.PasswordKey())
-                   : (v.toString().isEmpty() ? QString() : Q(kMask)));
+        if (const QString *kept = s.KeptPassword(def.id))
+          put(section, def.key, !mask ? *kept : QStringLiteral("(stored, cannot be deciphered with this key)"));
+        else if (v.toString().isEmpty())
+          // No password is stored as no text, so a key that is lost or replaced later
+          // leaves only the passwords that were really set to report.
+          put(section, def.key, QString());
+        else
+          put(section, def.key, !mask ? EncipherPassword(v.toString(), s.PasswordKey()) : Q(kMask));
         break;
       case SettingKind::Date:
         put(section, def.key,
@@ -378,15 +433,16 @@ void RestoreSection(Ini &ini, const char *section, const SectionCopy &copy) {
   for (const auto &[key, value] : *copy) ini.SetValue(section, key.c_str(), value.c_str());
 }
 
-// Parses the file into ini; false when it exists but cannot be read (a missing file reads
-// as empty).
-bool ReadInto(Ini &ini, const QString &path) {
-  QFile file(path);
-  if (!file.exists()) return true;
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray data = file.readAll();
-  ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
-  return true;
+// Parses the file into ini. A missing file reads as empty; otherwise only a regular file
+// up to kMaxSettingsFileBytes is read, and the refusal is returned (worded to follow the
+// path), empty when the file was read.
+QString ReadInto(Ini &ini, const QString &path) {
+  const BoundedRead read = ReadRegularFile(path, kMaxSettingsFileBytes);
+  if (read.status == BoundedRead::Status::Missing) return {};
+  if (!read.Ok()) return read.problem;
+  if (ini.LoadData(read.data.constData(), static_cast<size_t>(read.data.size())) < 0)
+    return QStringLiteral("cannot be parsed");
+  return {};
 }
 
 void Put(Ini &ini, const char *section, const char *key, const QString &value) {
@@ -396,10 +452,13 @@ void Put(Ini &ini, const char *section, const char *key, const QString &value) {
 
 }  // namespace
 
-ConfigFolder FindConfigFolder() {
+ConfigFolder FindConfigFolder(bool create) {
   ConfigFolder r;
   QString base = qEnvironmentVariable("HOME");
-  if (base.isEmpty()) {
+  if (base.isEmpty() && !create) {
+    base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+  } else if (base.isEmpty()) {
     // The platform folder keeps the permissions it was made with: opening it to every user
     // would let anyone replace the settings.
     base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -411,7 +470,7 @@ ConfigFolder FindConfigFolder() {
     }
   }
   r.path = FolderWithSeparator(base) + QStringLiteral(".quellar/");
-  if (!QFileInfo(r.path).isDir()) {
+  if (create && !QFileInfo(r.path).isDir()) {
     if (!QDir().mkdir(r.path)) {
       r.problems << QStringLiteral("Unable to create directory ") + r.path;
     } else if (!QFile::setPermissions(r.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
@@ -425,12 +484,17 @@ ConfigFolder FindConfigFolder() {
 void LoadSettings(Settings &settings, const QString &path, EventLog &log, const LoadOptions &options) {
   log.LogMessage(QStringLiteral("Configuration files stored in ") + settings.ConfigFolder());
   const Settings::LoadingScope loading(settings);
+  QString keyDoubt;
   settings.SetPasswordKey(LoadPasswordKey(FolderWithSeparator(QFileInfo(path).absolutePath()), log,
-                                          options.createFolders));
+                                          options.createFolders, &keyDoubt));
+  settings.ForgetKeptPasswords();
 
   Ini ini(true, false, false);
-  if (!ReadInto(ini, path))
-    log.LogMessage(QStringLiteral("Unable to read ") + path + QStringLiteral(". Default settings are used"));
+  if (const QString problem = ReadInto(ini, path); !problem.isEmpty()) {
+    ini.Reset();
+    log.LogMessage(QStringLiteral("The settings file ") + path + u' ' + problem +
+                   QStringLiteral(". It is not read and will not be written over; default settings are used"));
+  }
 
   Loader loader(settings, log, options, ini);
   for (const LoadScope &scope : kLoadScopes) {
@@ -443,6 +507,8 @@ void LoadSettings(Settings &settings, const QString &path, EventLog &log, const 
     // From here on the login passwords are held as plain text: the next save enciphers them.
     if (scope.first == G::SpecialScript) settings.SetEncrypted(true);
   }
+  if (!loader.UnreadablePasswords().empty())
+    log.LogMessage(UnreadablePasswordsMessage(loader.UnreadablePasswords(), keyDoubt));
 }
 
 SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, const SaveHooks &hooks) {
@@ -452,8 +518,9 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   // Start from the file as it is, so sections this program does not know survive.
   Ini ini(true, false, false);
   ini.SetSpaces(false);
-  if (!ReadInto(ini, path)) {
-    log.LogMessage(unknownError);  // writing now would lose what cannot be read
+  if (const QString problem = ReadInto(ini, path); !problem.isEmpty()) {
+    // Writing now would lose what cannot be read, or replace what is not ours to replace.
+    log.LogMessage(QStringLiteral("Settings not saved: ") + path + u' ' + problem);
     return r;
   }
 

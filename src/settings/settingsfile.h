@@ -27,7 +27,11 @@ struct ConfigFolder {
   QString path;  // ends with "/"
   QStringList problems;
 };
-ConfigFolder FindConfigFolder();
+// With create false nothing is made: the path is where the folder is or would be.
+ConfigFolder FindConfigFolder(bool create = true);
+
+// A settings file is a few kilobytes; anything larger than this is not one.
+inline constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
 
 struct LoadOptions {
   // The texts of the normal model list, for the "configured modem/router" message.
@@ -37,7 +41,12 @@ struct LoadOptions {
 };
 
 // Reads path into settings with the loading flag set. A missing file is no error: every
-// setting takes its default. The password key comes from the key file beside path.
+// setting takes its default; a file that is not a regular file or is larger than
+// kMaxSettingsFileBytes is reported and not read (every setting takes its default), and
+// SaveSettings leaves it alone. The password key comes from the key file beside path; a
+// stored password that does not decipher with it is kept as stored (Settings::KeptPassword),
+// and one message names all such passwords and the likely reason. Relative folders are
+// taken relative to the configuration folder.
 void LoadSettings(Settings &settings, const QString &path, EventLog &log,
                   const LoadOptions &options = {});
 

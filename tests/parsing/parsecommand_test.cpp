@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "common/clock.h"
 #include "support/testsupport.h"
@@ -177,6 +178,17 @@ TEST(ParseCommandTest, ConsecutiveFilesShowTheIncreases) {
 }
 
 TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
+  // Hostile inputs: a FIFO nobody writes to, an endless device, a file far beyond any
+  // modem output (sparse, so it costs no disk), a folder.
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir.filePath("huge.txt");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(200) << 20));
+  }
   const struct {
     QStringList args;
     const char *message;
@@ -190,6 +202,10 @@ TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
       {{"--format", "phx", "x"}, "not supported yet"},
       {{"--format", "zyxel", "x"}, "unknown format"},
       {{}, "usage:"},
+      {{fifo}, "is a FIFO, not a regular file; only regular files up to 1 MiB are read"},
+      {{"/dev/zero"}, "is a character device, not a regular file; only regular files up to 1 MiB are read"},
+      {{huge}, "is larger than 1 MiB (209715200 bytes); only regular files up to 1 MiB are read"},
+      {{dir.path()}, "is a folder, not a regular file"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
