@@ -135,7 +135,7 @@ void Engine::ApplySettings() {
   ApplyDataStoreSettings();
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
-  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : v.DownloadDirEdit;
+  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
   updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
   updates_->FrequencyBoxChange(v.FrequencyBox);
 }
@@ -146,7 +146,7 @@ void Engine::ApplyDataStoreSettings() {
   o.DoSaveData = v.DoSaveData;
   o.Enabled = !IsPhxFamily(ProfileFromSettings(v));
   o.MultipleButton = !v.SingleButton;
-  o.DataFolderEdit = v.DataFolderEdit;
+  o.DataFolderEdit = ResolveFolder(configDir_, v.DataFolderEdit);
   o.DSbits = v.DSbits;
   o.DSsnr = v.DSsnr;
   o.DShlog = v.DShlog;
@@ -169,7 +169,7 @@ void Engine::OnSettingChanged(SettingId id) {
     case SettingId::DataFolderEdit: {
       const QString previous = dataStore_->Options.DataFolderEdit;
       if (settings_.DataFolderEdit() == previous) return;
-      if (!dataStore_->ChangeFolder(settings_.DataFolderEdit())) {
+      if (!dataStore_->ChangeFolder(ResolveFolder(configDir_, settings_.DataFolderEdit()))) {
         settings_.SetDataFolderEdit(previous);
         return;
       }

@@ -24,5 +24,19 @@ TEST(EngineFolders, RelativeSnapshotFolderIsInsideTheConfigurationFolder) {
   engine.Shutdown();
 }
 
+TEST(EngineFolders, RelativeDataStoreFolderIsMadeInsideTheConfigurationFolder) {
+  QTemporaryDir dir, elsewhere;
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  engine.Config().SetDataFolderEdit(QStringLiteral("mystore"));
+  EXPECT_EQ(engine.Config().DataFolderEdit(), dir.path() + QStringLiteral("/mystore/"));
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("mystore"))).exists());
+  EXPECT_FALSE(QDir(elsewhere.filePath(QStringLiteral("mystore"))).exists());
+  engine.Shutdown();
+  QDir::setCurrent(cwd);
+}
+
 }  // namespace
 }  // namespace quellar
