@@ -12,6 +12,7 @@
 #include "modem/telnetform.h"
 #include "parsing/summary.h"
 #include "recording/settingsbridge.h"
+#include "services/alerts.h"
 #include "services/datastore.h"
 #include "services/updatecheck.h"
 #include "settings/settingsfile.h"
@@ -53,7 +54,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
       parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
-      dataStore_(std::make_unique<DataStore>(log_)) {
+      dataStore_(std::make_unique<DataStore>(log_)),
+      alerts_(std::make_unique<Alerts>(log_, clock_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -68,12 +70,11 @@ Engine::Engine(EngineOptions options, QObject *parent)
   restart_ = new QTimer(this);
   restart_->setSingleShot(true);
   connect(restart_, &QTimer::timeout, &cycle_, &SampleCycle::RestartTimerFired);
-  flasher_ = new QTimer(this);
-  flasher_->setInterval(1000);
   WireCycle();
   WireSession();
   WireSteps();
   WireUpdates();
+  WireAlerts();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -99,7 +100,7 @@ void Engine::Shutdown() {
   shutDown_ = true;
   tick_->stop();
   restart_->stop();
-  flasher_->stop();
+  alerts_->StopAlarmFlash();
   if (!loaded_) return;
   if (settings_.SaveonexitBox() || settings_.SaveFailedThisRun()) log_.Save();
   SaveSettingsNow();
@@ -132,6 +133,9 @@ void Engine::ApplySettings() {
   series_->Options.DoSES = v.DoSES;
   series_->Options.DoFEC = v.DoFEC;
   series_->Options.DoSwapspermin = v.DoSwapspermin;
+  series_->Options.CRCpm = v.CRCPerMinuteBox;
+  series_->Options.FECpm = v.FECPerMinuteBox;
+  alerts_->Options = AlertOptionsFromSettings(v);
   ApplyDataStoreSettings();
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
@@ -156,6 +160,7 @@ void Engine::ApplyDataStoreSettings() {
 
 void Engine::OnSettingChanged(SettingId id) {
   if (!loaded_ || settings_.Loading()) return;
+  if (const Trigger t = TriggerOfLevelText(id); t != Trigger::Count) alerts_->LevelTextEdited(t);
   switch (id) {
     case SettingId::Synchronise:
       cycle_.SetSynchronise(settings_.Synchronise());
@@ -196,11 +201,6 @@ void Engine::WireCycle() {
     else
       restart_->stop();
   });
-  connect(&cycle_, &SampleCycle::FlashingWanted, this, [this](bool on) { on ? flasher_->start() : flasher_->stop(); });
-  connect(flasher_, &QTimer::timeout, this, [this] {
-    const bool red = display_.Text(QStringLiteral("TrayIcon")) != QStringLiteral("RED");
-    display_.Set(QStringLiteral("TrayIcon"), red ? QStringLiteral("RED") : QStringLiteral("GREEN"));
-  });
   connect(&cycle_, &SampleCycle::DisplayChanged, this, &Engine::MirrorCycleDisplay);
   connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
     if (quitting_ && state != RecordingState::Recording) emit Finished();
@@ -217,6 +217,7 @@ void Engine::WireCycle() {
     charts_->ResetGraphs();
     updates_->AddressLookupPending = true;
     series_->PreviousSampleTime = clock_.NowDateTime();
+    alerts_->ReadAllTriggers();
   };
   cycle_.OnFirstSampleOfRecording = [this] {
     const DateTime now = clock_.NowDateTime();
@@ -345,6 +346,7 @@ void Engine::WireSteps() {
 }
 
 StepResult Engine::ParseStatistics() {
+  alerts_->RereadEditedLevels();  // levels edited since the last sample take effect now
   series_->SampleTime = cycle_.SampleTime();
   series_->LastGoodSampleTime = cycle_.LastGoodSampleTime();
   series_->DrawBlank = std::exchange(blankNextSample_, false);
@@ -398,6 +400,36 @@ void Engine::Housekeeping() {
   const DateTime now = clock_.NowDateTime();
   if (updates_->CheckDue(now)) updates_->CheckForUpdates(false);
   if (MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alerts: the margin checks come from the parser, the CRC and FEC checks from the counters,
+// the resync alert from its step; the tray alarm follows the cycle's failures.
+
+void Engine::WireAlerts() {
+  Alerts &a = *alerts_;
+  a.SwitchTriggerOff = [this](Trigger t) {
+    switch (t) {
+      case Trigger::Snrm: settings_.SetSNRMAlertBox(false); break;
+      case Trigger::SnrmReturn: settings_.SetSNRMReturnBox(false); break;
+      case Trigger::Crc: settings_.SetCRCRiseBox(false); break;
+      case Trigger::Fec: settings_.SetFECRiseBox(false); break;
+      default: settings_.SetESRiseBox(false); break;
+    }
+  };
+  a.SubjectDefaulted = [this](const QString &subject) { settings_.SetEmailSubjectEdit(subject); };
+  a.ShowMessage = [this](const QString &text) { emit UserMessage(text); };
+  a.ShowTrayIcon = [this](const QString &name) { display_.Set(QStringLiteral("TrayIcon"), name); };
+  const auto check = [this](int type, double a, double b) { alerts_->CheckAlerts(type, a, b); };
+  parser_->Hooks.CheckAlerts = check;
+  series_->CheckAlerts = check;
+  cycle_.SetStep(SampleStep::Resync, [this] {
+    alerts_->ResyncDetected();
+    return StepResult::Next();
+  });
+  connect(&cycle_, &SampleCycle::SampleFinished, this, [this](EventCode) { alerts_->AfterSample(); });
+  connect(&cycle_, &SampleCycle::FlashingWanted, this,
+          [this](bool on) { on ? alerts_->StartAlarmFlash() : alerts_->StopAlarmFlash(); });
 }
 
 }  // namespace quellar

@@ -28,6 +28,7 @@ class TTelnetForm;
 class SampleSeries;
 class DataStore;
 class UpdateService;
+class Alerts;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -60,6 +61,7 @@ class Engine : public QObject {
   LineCharts &Charts() { return *charts_; }
   DataStore &Store() { return *dataStore_; }
   UpdateService &Updates() { return *updates_; }
+  Alerts &AlertService() { return *alerts_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -94,6 +96,7 @@ class Engine : public QObject {
   QString PrepareCommands();
   void Housekeeping();
   void WireSteps();
+  void WireAlerts();
   StepResult ParseStatistics();
   void ShowStatistics();
   void ApplyDataStoreSettings();
@@ -116,13 +119,13 @@ class Engine : public QObject {
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;
   UpdateService *updates_ = nullptr;  // a child: its requests end with the engine
+  std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
   DateTime lastSettingsSave_ = 0;
   QTimer *tick_ = nullptr;
   QTimer *restart_ = nullptr;
-  QTimer *flasher_ = nullptr;
   bool shutDown_ = false;
   bool quitting_ = false;
   bool loaded_ = false;

@@ -144,4 +144,60 @@ void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &o) {
   o.SaveEventLogAfter = v.SaveAfterEventBox;
 }
 
+AlertOptions AlertOptionsFromSettings(const SettingValues &v) {
+  AlertOptions o;
+  o.SendEventLogBox = v.SendEventLogBox;
+  o.SNRMEmailBox = v.SNRMEmailBox;
+  o.CRCEmailBox = v.CRCEmailBox;
+  o.FECEmailBox = v.FECEmailBox;
+  o.ESEmailBox = v.ESEmailBox;
+  o.FTPEmailBox = v.FTPEmailBox;
+  o.ResyncEmailBox = v.ResyncEmailBox;
+  o.SNRMAlertBox = v.SNRMAlertBox;
+  o.SNRMTriggerEdit = v.SNRMTriggerEdit;
+  o.SNRMReturnBox = v.SNRMReturnBox;
+  o.SNRMReturnEdit = v.SNRMReturnEdit;
+  o.CRCRiseBox = v.CRCRiseBox;
+  o.FECRiseBox = v.FECRiseBox;
+  o.ESRiseBox = v.ESRiseBox;
+  o.CRCTriggerEdit = v.CRCTriggerEdit;
+  o.FECTriggerEdit = v.FECTriggerEdit;
+  o.ESTriggerEdit = v.ESTriggerEdit;
+  o.CRCPerMinuteBox = v.CRCPerMinuteBox;
+  o.FECPerMinuteBox = v.FECPerMinuteBox;
+  o.KeepTriggersBox = v.KeepTriggersBox;
+  switch (v.SNRMOption) {
+    case MarginWatch::Up: o.SNRMOption = AlertOptions::Watch::Up; break;
+    case MarginWatch::Down: o.SNRMOption = AlertOptions::Watch::Down; break;
+    default: o.SNRMOption = AlertOptions::Watch::Either; break;
+  }
+  o.FTPFailBox = v.FTPFailBox;
+  o.ResyncBox = v.ResyncBox;
+  o.EmailAddressEdit = v.EmailAddressEdit;
+  o.EmailSubjectEdit = v.EmailSubjectEdit;
+  o.SMTPServerEdit = v.SMTPServerEdit;
+  o.SMTPUsernameEdit = v.SMTPUsernameEdit;
+  o.EmailFromEdit = v.EmailFromEdit;
+  o.SMTPPortEdit = v.SMTPPortEdit;
+  switch (v.EncryptionType) {
+    case MailEncryption::ImplicitSsl: o.EncryptionType = AlertOptions::Encryption::Ssl; break;
+    case MailEncryption::StartTls: o.EncryptionType = AlertOptions::Encryption::StartTls; break;
+    default: o.EncryptionType = AlertOptions::Encryption::None; break;
+  }
+  o.SMTPPasswordEdit = v.SMTPPasswordEdit;
+  o.SMTPCAFileEdit = v.SMTPCAFileEdit;
+  return o;
+}
+
+Trigger TriggerOfLevelText(SettingId id) {
+  switch (id) {
+    case SettingId::SNRMTriggerEdit: return Trigger::Snrm;
+    case SettingId::SNRMReturnEdit: return Trigger::SnrmReturn;
+    case SettingId::CRCTriggerEdit: return Trigger::Crc;
+    case SettingId::FECTriggerEdit: return Trigger::Fec;
+    case SettingId::ESTriggerEdit: return Trigger::Es;
+    default: return Trigger::Count;
+  }
+}
+
 }  // namespace quellar

@@ -7,6 +7,7 @@
 #include "modem/modemprofile.h"
 #include "recording/samplecycle.h"
 #include "records/snapshotpath.h"
+#include "services/alerts.h"
 #include "settings/settings.h"
 
 namespace quellar {
@@ -20,6 +21,11 @@ SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
 // Applies the graph options to the time graphs: page length, thickness, colours, legends,
 // clipping, logarithmic axes, per-sample or per-minute plotting, snapshot size and font.
 void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
+
+// The alert and mail options.
+AlertOptions AlertOptionsFromSettings(const SettingValues &v);
+// The trigger whose level text this setting is (Trigger::Count for any other setting).
+Trigger TriggerOfLevelText(SettingId id);
 
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);

@@ -405,6 +405,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (SMTPPortEdit, Alerts, "SMTP port", "25") \
   QS_CI(EncryptionType, Alerts, "Encryption type", MailEncryption, kMailEncryption, None, None) \
   QS_P (SMTPPasswordEdit, Alerts, "Password") \
+  QS_T (SMTPCAFileEdit, Alerts, "CA file", "") \
   /* [webserver] */ \
   QS_F (WebserverDirEdit, Webserver, "WSdir", "Webserver") \
   QS_B (WebserverBox, Webserver, "Enable webserver", false) \

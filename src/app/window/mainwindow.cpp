@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/linechartwidget.h"
+#include "app/window/alertspage.h"
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
@@ -27,7 +28,9 @@
 #include "recording/engine.h"
 #include "services/updatecheck.h"
 #include "records/snapshotpath.h"
+#include "services/alerts.h"
 #include "settings/settings.h"
+#include "ui_alertspage.h"
 #include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
 #include "ui_updatespage.h"
@@ -61,6 +64,7 @@ constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
     {"MiscTab", &BuildForm<Ui::UpdatesPage>, "Misc"},
+    {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
     {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
 };
@@ -117,6 +121,8 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
   login_ = new LoginPages(ui_->LoginTab->findChild<QWidget *>(QStringLiteral("NormalLoginPage")),
                           ui_->SpecialTab->findChild<QWidget *>(QStringLiteral("SpecialLoginPage")), engine_.Log(),
                           engine_.Models(), engine_.Config(), this);
+  auto *alerts = new AlertsPage(findChild<QWidget *>(QStringLiteral("AlertsPage")), this);
+  alerts->TestRequested = [this] { engine_.AlertService().TestButtonClick(); };
   binder_ = new OptionBinder(engine_.Config(), this);
   binder_->Bind(ui_->ConfigurationTab);
   connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
