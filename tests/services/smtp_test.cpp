@@ -63,7 +63,7 @@ class MailServer {
     out_ = dir_.filePath("received.txt");
     process_.setProgram(kPython);
     process_.setArguments(QStringList{QStringLiteral(QUELLAR_SMTPSERVER), "--out", out_} + args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start();
     if (!process_.waitForStarted(10000)) return;
     QByteArray line;
