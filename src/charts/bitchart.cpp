@@ -144,7 +144,7 @@ void TBitchart::SetSize(int width, int height) {
 }
 
 void TBitchart::RecomputeMaxTone() {
-  maxTone_ = int(PixelRound((width_ - xOffset_) * double(ToneScale(tonesPerPixel_)))) + firstTone_;
+  maxTone_ = TonesAcross(width_ - xOffset_, tonesPerPixel_) + firstTone_;
 }
 
 TColor TBitchart::BandColour(int tone) const {
@@ -163,15 +163,14 @@ void TBitchart::DrawChart(QImage &image) {
   const ChartPen black{colours::Black}, dotted{colours::Black, 1, true};
 
   yOffset_ = type_ == btBitswap ? 65 : 40;
-  const float scale = ToneScale(tonesPerPixel_);
   ToneLayout layout;
   layout.left = xOffset_;
   layout.right = doSnr_ ? w - xOffset_ + 1 : w;
   layout.axisY = h - yOffset_;
   layout.firstTone = firstTone_;
-  toneIncrement_ = std::max(int(PixelRound(50.0 * scale)), 1);
+  toneIncrement_ = ToneIncrementFor(tonesPerPixel_);
   layout.toneIncrement = toneIncrement_;
-  maxTone_ = int(PixelRound((layout.right - xOffset_) * double(scale)));
+  maxTone_ = TonesAcross(layout.right - xOffset_, tonesPerPixel_);
   const int left = layout.left, right = layout.right, axisY = layout.axisY;
   const int yInc = std::max(yIncrement_, 1), yMax = std::max(yMax_, 1);
   const int pxInc = std::max(int(int64_t(yInc) * (axisY - 8) / yMax), 1);
@@ -294,7 +293,7 @@ bool TBitchart::SaveToPNG(const QString &FileName) {
 // ---- mouse ----
 
 void TBitchart::Wheel(int notches) {
-  const int increment = std::max(int(PixelRound(50.0 * ToneScale(tonesPerPixel_))), 1);
+  const int increment = ToneIncrementFor(tonesPerPixel_);
   const int step = std::max((width_ - xOffset_) * increment / 500, 1);
   int64_t first = firstTone_ + int64_t(notches) * step;
   SetFirstTone(int(std::clamp<int64_t>(first, 0, kToneSlots - 1)));

@@ -168,7 +168,7 @@ void TLinediagchart::DrawChart(QImage &image) {
   layout.right = w;
   layout.axisY = h - yOffset_;
   layout.firstTone = firstTone_;
-  toneIncrement_ = std::max(int(PixelRound(50.0 * ToneScale(tonesPerPixel_))), 1);
+  toneIncrement_ = ToneIncrementFor(tonesPerPixel_);
   layout.toneIncrement = toneIncrement_;
   const bool db = graphType_ != gtBitswap;
   yIncrement_ = db ? 10 : std::max((yMax_ - yMin_) / 10, 1);

@@ -3,14 +3,27 @@
 #include <algorithm>
 
 #include "charts/timepage.h"
+#include "common/numbers.h"
 
 namespace quellar {
 
-float ToneScale(int tonesPerPixel) {
-  static constexpr float kScale[] = {0.2f, 0.25f, 0.35f, 0.55f, 0.85f, 1.8f, 3, 4, 5, 6, 7, 8, 9, 10};
-  if (tonesPerPixel < -3 || tonesPerPixel > 10) return 1.0f;
+namespace {
+// Tone scales in hundredths, so that products with whole pixels round exactly.
+int64_t ScaleHundredths(int tonesPerPixel) {
+  static constexpr int64_t kScale[] = {20, 25, 35, 55, 85, 180, 300, 400, 500, 600, 700, 800, 900, 1000};
+  if (tonesPerPixel < -3 || tonesPerPixel > 10) return 100;
   return kScale[tonesPerPixel + 3];
 }
+}  // namespace
+
+double ToneScale(int tonesPerPixel) { return double(ScaleHundredths(tonesPerPixel)) / 100.0; }
+
+int TonesAcross(int pixels, int tonesPerPixel) {
+  const int64_t h = int64_t(pixels) * ScaleHundredths(tonesPerPixel);  // exact; halves are exact in double
+  return int(RoundHalfEven(double(h) / 100.0));
+}
+
+int ToneIncrementFor(int tonesPerPixel) { return std::max(TonesAcross(50, tonesPerPixel), 1); }
 
 namespace {
 bool InBands(const std::array<int32_t, 8> &bands, int tone) {

@@ -16,7 +16,11 @@
 namespace quellar {
 
 // Tones per pixel of a zoom step: -3..10 as the tone range window sets them; 1.0 otherwise.
-float ToneScale(int tonesPerPixel);
+double ToneScale(int tonesPerPixel);
+// Tones per 50-pixel label step: round(50 x tone scale), halves to even (42 for 0.85).
+int ToneIncrementFor(int tonesPerPixel);
+// round(pixels x tone scale), halves to even: the tones that span so many pixels.
+int TonesAcross(int pixels, int tonesPerPixel);
 
 // The tones every tone chart can hold: 0..8191 (a 35b line).
 inline constexpr int kToneSlots = 8192;

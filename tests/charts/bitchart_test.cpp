@@ -63,6 +63,9 @@ TEST_F(BitchartDraw, BarsStandOnTheAxisInTheirBandColour) {
     EXPECT_TRUE(Is(image, X(c.tone), Top(c.value), c.colour));
     EXPECT_TRUE(Is(image, X(c.tone), Top(c.value) - 1, kGraph));
   }
+  // Labels every 50 pixels read 0, 42, 84, ...: the last, at x 600, is tone 11 x 42.
+  EXPECT_EQ(chart.ToneIncrement(), 42);
+  EXPECT_EQ(chart.MaxTone(), 462);
   // A tone of 0 bits leaves a dot on the bottom row only.
   EXPECT_TRUE(Is(image, X(200), kAxisY - 1, kDown));
   EXPECT_TRUE(Is(image, X(200), kAxisY - 3, kGraph));
@@ -80,7 +83,7 @@ TEST_F(BitchartDraw, TonesAboveMaxreportedAreDottedAndBeyondHighestToneNotDrawn)
   EXPECT_TRUE(Is(image, X(120), 300, kDown));   // even rows of a dotted bar are drawn
   EXPECT_TRUE(Is(image, X(120), 301, kGraph));  // odd rows are not
   EXPECT_TRUE(Is(image, X(150), 300, kGraph));
-  EXPECT_TRUE(Is(image, X(150), kAxisY - 1, kGraph));
+  EXPECT_TRUE(Is(image, X(150), kAxisY - 1, colours::Black));  // the plot area's frame
 }
 
 TEST_F(BitchartDraw, NoBarsWhenHighestToneIsZero) {
@@ -89,7 +92,7 @@ TEST_F(BitchartDraw, NoBarsWhenHighestToneIsZero) {
   chart.DataUpdated(0);
   const QImage image = Draw();
   EXPECT_TRUE(Is(image, X(10), 300, kGraph));
-  EXPECT_TRUE(Is(image, X(0), 300, kGraph));
+  EXPECT_TRUE(Is(image, X(10), kAxisY - 1, colours::Black));  // the plot area's frame
 }
 
 TEST_F(BitchartDraw, SnrOverlayUsesTheRightAxisOfThreeDbPerBit) {
@@ -120,7 +123,7 @@ TEST_F(BitchartDraw, ZoomAndFirstToneMoveTheTones) {
   chart.SetFirstTone(1400);
   EXPECT_TRUE(Is(Draw(), X(1500, 1400, 350), Top(10), kDown));
   EXPECT_EQ(chart.ToneIncrement(), 350);
-  EXPECT_EQ(chart.MaxTone(), 1400 + 10 * 350);  // labels at x = 50, 100, ... 550
+  EXPECT_EQ(chart.MaxTone(), 1400 + 11 * 350);  // labels at x = 50, 100, ... 600
 }
 
 TEST_F(BitchartDraw, ManyTonesInOnePixelColumnShowTheLaterBarInFront) {
