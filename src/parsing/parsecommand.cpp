@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "common/clock.h"
+#include "parsing/parsekinds.h"
 #include "parsing/standalonestats.h"
 #include "parsing/summary.h"
 
@@ -17,7 +18,9 @@ namespace quellar {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: quellar parse [--format broadcom|thomson|phx] FILE...");
+const QString kUsage = QStringLiteral(
+    "usage: quellar parse [--format broadcom|thomson|phx] "
+    "[--kind stats|bits|snr|qln|hlog|vendor|version|linediag|vectoring|uptime] FILE...");
 
 // A stored single as the decimal it was read as: 5.1 rather than 5.099999904632568.
 double AsDecimal(float f) {
@@ -111,8 +114,14 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
   };
 
   StatsFormat format = sfBroadcom;
+  QString kind;  // empty: decided from each file's content
   QStringList files;
   for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--kind")) {
+      kind = i + 1 < args.size() ? args[++i] : QString();
+      if (!OutputKinds().contains(kind)) return fail(QStringLiteral("unknown kind \"%1\"\n").arg(kind) + kUsage), result;
+      continue;
+    }
     if (args[i] != QLatin1String("--format")) {
       files << args[i];
       continue;
@@ -138,7 +147,17 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
       continue;
     }
     const DateTime time = clock.NowDateTime();
-    if (stats.Sample(QString::fromLatin1(f.readAll()), time, format) != ev::None) {
+    const QString text = QString::fromLatin1(f.readAll());
+    const QString fileKind = kind.isEmpty() ? DetectOutputKind(text) : kind;
+    if (fileKind != QLatin1String("stats")) {
+      QString error;
+      if (const std::optional<QJsonObject> o = KindJson(fileKind, text, &error))
+        result.Output += QJsonDocument(*o).toJson(QJsonDocument::Indented);
+      else
+        fail(file + QStringLiteral(": ") + error);
+      continue;
+    }
+    if (stats.Sample(text, time, format) != ev::None) {
       fail(file + QStringLiteral(": ") + parser.LastError);
       continue;
     }
@@ -146,7 +165,9 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
     if (parser.Stats.ResyncDetected) ++resyncs;
     const QString resyncText = QStringLiteral("%1 (since %2)").arg(resyncs).arg(FormatDateTime(since));
     const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), time, false);
-    result.Output += QJsonDocument(StatsJson(parser, summary)).toJson(QJsonDocument::Indented);
+    QJsonObject o = StatsJson(parser, summary);
+    o.insert(QStringLiteral("kind"), QStringLiteral("stats"));
+    result.Output += QJsonDocument(o).toJson(QJsonDocument::Indented);
   }
   return result;
 }
