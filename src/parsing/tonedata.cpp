@@ -277,11 +277,18 @@ void ToneData::StepLineDiag(const ToneSampleInputs &in, bool qln) {
     if (!table.HeaderFound) return;
     TLinediagchart &chart = qln ? charts_.QLNchart : charts_.HLogchart;
     for (int t = 0; t < kToneSlots; ++t) chart.SetToneValue(t, kNoValue);
+    int unreadable = 0;
     for (const ToneValue &v : table.Values) {
-      if (!v.Readable)
-        log_.LogMessage(qln ? QStringLiteral("Unknown error. Zero QLN value returned")
-                            : QStringLiteral("Unknown error. Zero dB HLog returned"));
+      unreadable += !v.Readable;
       chart.SetToneValue(v.Tone, v.Value);
+    }
+    // One line for the table, however many of its values were unreadable: a garbled output
+    // must not flood the event log.
+    if (unreadable > 0) {
+      QString text = qln ? QStringLiteral("Unknown error. Zero QLN value returned")
+                         : QStringLiteral("Unknown error. Zero dB HLog returned");
+      if (unreadable > 1) text += QStringLiteral(" for %1 tones").arg(unreadable);
+      log_.LogMessage(text);
     }
     Store(qln ? Tables.QLN : Tables.Hlog, in, table.StoreText);
     if (qln) {

@@ -3,8 +3,10 @@
 // plain struct, and these functions fill those structs from the settings table's values.
 
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
+#include "parsing/tonedata.h"
 #include "recording/samplecycle.h"
 #include "records/snapshotpath.h"
 #include "settings/settings.h"
@@ -20,6 +22,11 @@ SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
 // Applies the graph options to the time graphs: page length, thickness, colours, legends,
 // clipping, logarithmic axes, per-sample or per-minute plotting, snapshot size and font.
 void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
+
+// The per-tone step's options, and the display options of the five per-tone charts (colours,
+// legends, zoom, the SNR overlay, snapshot size and font).
+ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v);
+void ApplyToneChartSettings(const SettingValues &v, ToneCharts &charts);
 
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
