@@ -65,7 +65,7 @@ struct PerToneTable {
   DateTime SampleTime = 0;
 };
 
-// The per-tone tables of the latest sample that handed them on, for the data store.
+// The per-tone tables this sample hands on to the data store (none when they are not due).
 struct PerToneTables {
   std::optional<PerToneTable> Bits, SNR, QLN, Hlog;
   DateTime PerToneStoreTime = 0;  // when tables were last handed on
@@ -89,7 +89,7 @@ class ToneData {
   QString SysUptime;            // "Modem uptime: ..."
   QString VersionOutput;        // the firmware text cut out of the version output
   int HighestTone = 511;        // the tone count the charts were updated with
-  PerToneTables Tables;         // cleared of this sample's tables at its start
+  PerToneTables Tables;
 
   // The band plan the charts colour by until the band parameters give one: ADSL and ADSL2+
   // by the mode (Annex M widens the upstream band), VDSL2 the common 17a plan.

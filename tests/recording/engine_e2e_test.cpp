@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -281,6 +282,7 @@ TEST(EngineEndToEnd, DataStoreSurvivesKillsAtRandomMoments) {
     ASSERT_TRUE(bad.isEmpty()) << "round " << round << ": " << bad.join(u'\n').toStdString();
   }
   EXPECT_GT(StatsLogLines(store).first, 5);
+}
 
 // The per-tone step of a sample against a 35b line: every chart filled with 8192 tones, the
 // identity texts in the summary, the raw outputs in their views. The pictures are kept in the
@@ -290,14 +292,16 @@ TEST(EngineEndToEnd, PerToneDataOfA35bLineReachesChartsAndSummary) {
                  "--resync-every", "-1"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
-  WriteConfig(dir.path(), sim.Port(), [](Settings &s) {
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
     s.SetDoBitswaps(true);
     s.SetDoSNRpertone(true);
     s.SetSNRwithbitloading(true);
     s.SetSNRseparate(true);
     s.SetDoQLN(true);
     s.SetDoHlog(true);
-    s.SetTonesperpxEdit(-10);  // the whole 35b plan across the width
+    s.SetTonesperpxEdit(-10);  // the most tones per pixel the zoom allows
+    s.SetDoSaveData(true);     // the first sample's per-tone tables go to the data store
+    s.SetDataFolderEdit(dir.path() + "/store");
   });
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
   engine.Load();
@@ -325,6 +329,11 @@ TEST(EngineEndToEnd, PerToneDataOfA35bLineReachesChartsAndSummary) {
   EXPECT_EQ(c.QLNchart.DSLAMType(), TLinediagchart::dslHuawei);
   EXPECT_TRUE(engine.Tones().BitswapBaseline);
   EXPECT_EQ(c.Bitchart1.Tonesperpixel(), 10);
+
+  // The tables of the first (due) sample went into the data store's archives, one per kind.
+  const QDir day(engine.Store().DayFolder());
+  for (const char *table : {"Bits", "SNR", "QLN", "Hlog"})
+    EXPECT_EQ(day.entryList({QLatin1String(table) + "-*.zip"}, QDir::Files).size(), 1) << table;
 
   const QString summary = engine.SummaryText();
   EXPECT_TRUE(summary.contains("BDCM:0xa48c (164.140) / v4.15")) << summary.toStdString();

@@ -234,6 +234,8 @@ void MainWindow::VisitWebsite() {
   }
   if (!QDesktopServices::openUrl(QUrl(site)))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
+}
+
 void MainWindow::BuildTonePages() {
   ToneCharts &charts = engine_.PerToneCharts();
   // "Bits": the bit loading and the bit swaps per tone, after the SNR page.
