@@ -193,7 +193,8 @@ void ToneData::StepSnrOverBits(const ToneSampleInputs &in, const ToneTable &tabl
       }
       stored = table.StoreEnd[i];
       if (v.Value > 3.0f * scale) {
-        scale = int(RoundHalfEven(0.5 + v.Value / 3.0));
+        // No real SNR comes near the cap; it keeps a garbled value from overflowing the axis.
+        scale = int(RoundHalfEven(0.5 + std::min(double(v.Value), 1.0e6) / 3.0));
         if (scale % 2 != 0) ++scale;
       }
       chart.SetYMax(scale);

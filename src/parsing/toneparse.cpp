@@ -255,7 +255,7 @@ VectoringReading ParseVectoring(const QStringList &lines) {
     const NumberPair p = ExtractTwoNumbers(line, false);
     reading.Seen = true;
     reading.StateText = p.FirstText;
-    const int64_t n = RoundHalfEven(p.First);
+    const int64_t n = std::abs(p.First) < 1.0e9 ? RoundHalfEven(p.First) : -1;
     if (n >= 0 && n <= 5) reading.State = QLatin1String(kStates[n]);
   }
   return reading;

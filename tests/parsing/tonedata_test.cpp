@@ -121,6 +121,13 @@ TEST_F(ToneDataTest, SnrOverTheBitsScalesItsAxisAndClampsNegatives) {
   data.Options.SNRseparate = true;
   data.ParseToneData(in);
   EXPECT_FLOAT_EQ(charts.SNRchart.GetToneValue(4), -3.5f);
+  // A garbled huge value neither overflows the scale nor stops the reading.
+  QStringList huge = Repeat(QStringLiteral("30"), 40);
+  huge[2] = QStringLiteral("44444444444444444444444444444444");
+  in.SnrOutput = Table("SNR", huge);
+  data.ParseToneData(in);
+  EXPECT_EQ(charts.Bitchart1.YMax(), 333334);
+  EXPECT_FLOAT_EQ(charts.Bitchart1.GetToneSNR(39), 30.0f);
   EXPECT_TRUE(charts.SNRchart.DataPresent());
 }
 

@@ -74,6 +74,7 @@ TEST(ToneCaptures, VectoringStateOfANetgearModem) {
       QStringLiteral("broadcom-misc/netgear-d7000-xdslctl-info-vectoring-unconfigured-ancistrus16.txt"))));
   EXPECT_EQ(r.State, QStringLiteral("5 (VECT_UNCONFIGURED)"));
   EXPECT_EQ(r.StateText, QStringLiteral("5"));
+  EXPECT_TRUE(ParseVectoring({"Vectoring state: 99999999999999999999999"}).State.isEmpty());
 }
 
 TEST(BitLines, TheBitsFollowTheToneNumber) {
