@@ -11,6 +11,7 @@
 
 #include "common/boundedfile.h"
 #include "common/clock.h"
+#include "parsing/parsekinds.h"
 #include "parsing/standalonestats.h"
 #include "parsing/summary.h"
 
@@ -18,7 +19,9 @@ namespace quellar {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: quellar parse [--format broadcom|thomson|phx] FILE...");
+const QString kUsage = QStringLiteral(
+    "usage: quellar parse [--format broadcom|thomson|phx] "
+    "[--kind stats|bits|snr|qln|hlog|vendor|version|linediag|vectoring|uptime] FILE...");
 
 // A stored single as the decimal it was read as: 5.1 rather than 5.099999904632568.
 double AsDecimal(float f) {
@@ -112,8 +115,14 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
   };
 
   StatsFormat format = sfBroadcom;
+  QString kind;  // empty: decided from each file's content
   QStringList files;
   for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--kind")) {
+      kind = i + 1 < args.size() ? args[++i] : QString();
+      if (!OutputKinds().contains(kind)) return fail(QStringLiteral("unknown kind \"%1\"\n").arg(kind) + kUsage), result;
+      continue;
+    }
     if (args[i] != QLatin1String("--format")) {
       files << args[i];
       continue;
@@ -142,7 +151,17 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
       continue;
     }
     const DateTime time = clock.NowDateTime();
-    if (stats.Sample(QString::fromLatin1(read.data), time, format) != ev::None) {
+    const QString text = QString::fromLatin1(read.data);
+    const QString fileKind = kind.isEmpty() ? DetectOutputKind(text) : kind;
+    if (fileKind != QLatin1String("stats")) {
+      QString error;
+      if (const std::optional<QJsonObject> o = KindJson(fileKind, text, &error))
+        result.Output += QJsonDocument(*o).toJson(QJsonDocument::Indented);
+      else
+        fail(file + QStringLiteral(": ") + error);
+      continue;
+    }
+    if (stats.Sample(text, time, format) != ev::None) {
       fail(file + QStringLiteral(": ") + parser.LastError);
       continue;
     }
@@ -150,7 +169,9 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
     if (parser.Stats.ResyncDetected) ++resyncs;
     const QString resyncText = QStringLiteral("%1 (since %2)").arg(resyncs).arg(FormatDateTime(since));
     const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), time, false);
-    result.Output += QJsonDocument(StatsJson(parser, summary)).toJson(QJsonDocument::Indented);
+    QJsonObject o = StatsJson(parser, summary);
+    o.insert(QStringLiteral("kind"), QStringLiteral("stats"));
+    result.Output += QJsonDocument(o).toJson(QJsonDocument::Indented);
   }
   return result;
 }

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
 #include "history/sampleseries.h"
 #include "modem/telnetform.h"
 #include "parsing/summary.h"
+#include "parsing/tonedata.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "services/datastore.h"
@@ -55,13 +57,17 @@ Engine::Engine(EngineOptions options, QObject *parent)
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
       parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
       dataStore_(std::make_unique<DataStore>(log_)),
-      alerts_(std::make_unique<Alerts>(log_, clock_)) {
+      alerts_(std::make_unique<Alerts>(log_, clock_)),
+      toneCharts_(std::make_unique<ToneCharts>(clock_)),
+      toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
     chart->SetVersionString(caption);
     chart->SetSize(600, 400);  // until a window shows it at its own size
   }
+  for (TBitchart *chart : toneCharts_->BitCharts()) chart->SetVersionString(caption), chart->SetSize(600, 400);
+  for (TLinediagchart *chart : toneCharts_->DiagCharts()) chart->SetVersionString(caption), chart->SetSize(600, 400);
   log_.UseOptions(snapshotOptions_);
 
   tick_ = new QTimer(this);
@@ -126,6 +132,8 @@ void Engine::ApplySettings() {
   store_.DShlog = v.DShlog;
   store_.DSqln = v.DSqln;
   ApplyChartSettings(v, *charts_);
+  ApplyToneChartSettings(v, *toneCharts_);
+  toneData_->Options = ToneDataOptionsFromSettings(v);
   series_->Options.SampleRateEdit = cycle_.PeriodSeconds();
   series_->Options.DoMargin = v.DoMargin;
   series_->Options.DoSpeed = v.DoSpeed;
@@ -216,6 +224,8 @@ void Engine::WireCycle() {
   cycle_.OnResetRecording = [this] {
     charts_->ResetGraphs();
     updates_->AddressLookupPending = true;
+    toneCharts_->ResetGraphs();
+    toneData_->ResetButtonClick(clock_.NowDateTime());
     series_->PreviousSampleTime = clock_.NowDateTime();
     alerts_->ReadAllTriggers();
   };
@@ -319,6 +329,13 @@ void Engine::WireSteps() {
   cycle_.SetStep(SampleStep::RawOutputs, [this] {
     const QString &stats = telnet_->StatsOutput;
     display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : stats);
+    const std::pair<const char *, QString *> perTone[] = {
+        {"BitsList", &telnet_->BitsOutput}, {"SNRList", &telnet_->SnrOutput}, {"QLNList", &telnet_->QlnOutput},
+        {"HLogList", &telnet_->HlogOutput}, {"VectoringList", &telnet_->VectoringOutput}};
+    for (auto [view, text] : perTone) {
+      if (text->isEmpty()) *text = QStringLiteral("blank");
+      display_.Set(QString::fromLatin1(view), *text);
+    }
     return StepResult::Next();
   });
   cycle_.OnPrepareSample = [this](bool) {
@@ -338,6 +355,7 @@ void Engine::WireSteps() {
     dataStore_->WriteDataStoreRecord(record_);
     return StepResult::Next();
   });
+  cycle_.SetStep(SampleStep::PerTone, [this] { return ParsePerTone(); });
   cycle_.SetStep(SampleStep::Summary, [this] {
     const SummaryTable table = MakeSummaryTable(parser_->Stats, cycle_.ResyncText());
     display_.Set(QStringLiteral("StatsText"), WriteSummary(table, cycle_.SampleTime(), settings_.ThomBox()));
@@ -360,6 +378,29 @@ StepResult Engine::ParseStatistics() {
   telnet_->ModeClass = parser_->Stats.ModeClass;
   if (parser_->Stats.ResyncDetected) cycle_.MarkResyncDetected();
   ShowStatistics();
+  return StepResult::Next();
+}
+
+StepResult Engine::ParsePerTone() {
+  const TTelnetForm &t = *telnet_;
+  ToneSampleInputs in;
+  in.BitsOutput = t.BitsOutput, in.SnrOutput = t.SnrOutput, in.QlnOutput = t.QlnOutput, in.HlogOutput = t.HlogOutput;
+  in.VendorOutput = t.VendorOutput, in.LinediagOutput = t.LinediagOutput, in.VersionOutput = t.VersionOutput;
+  in.VectoringOutput = t.VectoringOutput, in.UptimeOutput = t.UptimeOutput;
+  in.SessionResult = t.Result;
+  in.ModeClass = parser_->Stats.ModeClass;
+  in.SampleTime = cycle_.SampleTime();
+  in.DataSaving = dataStore_->SavingThisSample();
+  in.PerToneTablesDue = dataStore_->PerToneTablesDue();  // about once an hour
+  toneData_->VendorDecided = false;
+  toneData_->ParseToneData(in);
+  const PerToneTables &tables = toneData_->Tables;
+  const std::pair<const char *, const std::optional<PerToneTable> *> stored[] = {
+      {"Bits", &tables.Bits}, {"SNR", &tables.SNR}, {"QLN", &tables.QLN}, {"Hlog", &tables.Hlog}};
+  for (auto [name, table] : stored)
+    if (*table) dataStore_->StorePerToneTable(QLatin1String(name), (*table)->Text);
+  telnet_->VersionOutput = toneData_->VersionOutput;
+  display_.Set(QStringLiteral("SysUptime"), toneData_->SysUptime);
   return StepResult::Next();
 }
 

@@ -23,6 +23,8 @@
 namespace quellar {
 
 struct LineCharts;
+struct ToneCharts;
+class ToneData;
 class TLinechart;
 class TTelnetForm;
 class SampleSeries;
@@ -62,6 +64,9 @@ class Engine : public QObject {
   DataStore &Store() { return *dataStore_; }
   UpdateService &Updates() { return *updates_; }
   Alerts &AlertService() { return *alerts_; }
+  ToneCharts &PerToneCharts() { return *toneCharts_; }
+  // The per-tone step's state and outputs, among them the per-tone tables for the data store.
+  const ToneData &Tones() const { return *toneData_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -98,6 +103,7 @@ class Engine : public QObject {
   void WireSteps();
   void WireAlerts();
   StepResult ParseStatistics();
+  StepResult ParsePerTone();
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
@@ -120,6 +126,8 @@ class Engine : public QObject {
   std::unique_ptr<DataStore> dataStore_;
   UpdateService *updates_ = nullptr;  // a child: its requests end with the engine
   std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
+  std::unique_ptr<ToneCharts> toneCharts_;
+  std::unique_ptr<ToneData> toneData_;
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them

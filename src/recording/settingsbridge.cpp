@@ -200,4 +200,57 @@ Trigger TriggerOfLevelText(SettingId id) {
   }
 }
 
+ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v) {
+  ToneDataOptions o;
+  o.DoBitloading = v.DoBitloading;
+  o.DoBitswaps = v.DoBitswaps;
+  o.DoSNRpertone = v.DoSNRpertone;
+  o.SNRwithbitloading = v.SNRwithbitloading;
+  o.SNRseparate = v.SNRseparate;
+  o.DoQLN = v.DoQLN;
+  o.DoHlog = v.DoHlog;
+  o.DoSignalAttn = v.DoSignalAttn;
+  o.DoFirmware = v.DoFirmware;
+  o.DoVendor = v.DoVendor;
+  o.DoVectoring = v.DoVectoring;
+  o.DoSysuptime = v.DoSysuptime;
+  o.Annexm = v.Annexm;
+  o.ThomBox = v.ThomBox;
+  o.Upcolour = uint32_t(v.Upcolour);
+  o.Downcolour = uint32_t(v.Downcolour);
+  return o;
+}
+
+void ApplyToneChartSettings(const SettingValues &v, ToneCharts &c) {
+  c.SetTonesperpixel(-v.TonesperpxEdit);  // the slider runs from "Compress" to "Expand"
+  const std::pair<TBitchart *, bool> bits[] = {{&c.Bitchart1, v.BHideLegend}, {&c.Bitswapchart, v.BsHideLegend}};
+  for (auto [chart, hide] : bits) {
+    chart->SetShowLegend(!hide);
+    chart->SetLegendPosition(v.LegendLeft ? TBitchart::lpbLeft : TBitchart::lpbRight);
+    chart->SetUpColour(TColor(v.Upcolour));
+    chart->SetDownColour(TColor(v.Downcolour));
+    chart->SetGraphColour(TColor(v.Graphcolour));
+    chart->SetScaleSnap(v.ScaleBox);
+    chart->SetSnapHeight(v.HeightEdit);
+    chart->SetSnapWidth(v.WidthEdit);
+    chart->SetFont(v.FontButton);
+  }
+  c.Bitchart1.SetDoSNRpertone(v.DoSNRpertone && v.SNRwithbitloading);
+  c.Bitchart1.SetSNRColour(TColor(v.SNRColour));
+  const std::pair<TLinediagchart *, bool> diags[] = {
+      {&c.QLNchart, v.QLNHideLegend}, {&c.HLogchart, v.HLogHideLegend}, {&c.SNRchart, v.SNRHideLegend}};
+  for (auto [chart, hide] : diags) {
+    chart->SetShowLegend(!hide);
+    chart->SetLegendPosition(v.LegendLeft ? TLinediagchart::lpldLeft : TLinediagchart::lpldRight);
+    chart->SetGraphThickness(v.ThicknessEdit);
+    chart->SetUpColour(TColor(v.Upcolour));
+    chart->SetDownColour(TColor(v.Downcolour));
+    chart->SetGraphColour(TColor(v.Graphcolour));
+    chart->SetScaleSnap(v.ScaleBox);
+    chart->SetSnapHeight(v.HeightEdit);
+    chart->SetSnapWidth(v.WidthEdit);
+    chart->SetFont(v.FontButton);
+  }
+}
+
 }  // namespace quellar

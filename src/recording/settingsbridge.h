@@ -3,8 +3,10 @@
 // plain struct, and these functions fill those structs from the settings table's values.
 
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
+#include "parsing/tonedata.h"
 #include "recording/samplecycle.h"
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
@@ -26,6 +28,10 @@ void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
 AlertOptions AlertOptionsFromSettings(const SettingValues &v);
 // The trigger whose level text this setting is (Trigger::Count for any other setting).
 Trigger TriggerOfLevelText(SettingId id);
+// The per-tone step's options, and the display options of the five per-tone charts (colours,
+// legends, zoom, the SNR overlay, snapshot size and font).
+ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v);
+void ApplyToneChartSettings(const SettingValues &v, ToneCharts &charts);
 
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "app/window/loginpages.h"
+#include "charts/tonecharts.h"
 #include "services/eventlog.h"
 #include "windowfixture.h"
 
@@ -87,6 +88,31 @@ TEST_F(WindowTest, DisplayValuesShowInTheirControls) {
   EXPECT_FALSE(Find(QStringLiteral("FailedLabel"))->isVisible());
   display.SetVisible(QStringLiteral("FailedLabel"), true);
   EXPECT_TRUE(Find(QStringLiteral("FailedLabel"))->isVisible());
+}
+
+TEST_F(WindowTest, PerTonePagesShowTheChartsAndRawOutputs) {
+  window->show();
+  const std::pair<const char *, const char *> pages[] = {
+      {"TonesTab", "Bits"}, {"BitloadingTab", "Bitloading"}, {"BitswapTab", "Bitswaps per Tone"},
+      {"SNRTab", "SNR per Tone"}, {"QLNTab", "QLN"}, {"HLogTab", "HLog"}, {"TelnetBitTab", "Bitloading"},
+      {"TelnetSNRTab", "SNR"}, {"TelnetQLNTab", "QLN"}, {"TelnetHlogTab", "Hlog"}};
+  for (auto [name, caption] : pages) {
+    QWidget *page = Find(QString::fromLatin1(name));
+    ASSERT_NE(page, nullptr) << name;
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+    ASSERT_NE(tabs, nullptr) << name;
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), QLatin1String(caption)) << name;
+  }
+  for (const char *chart : {"Bitchart1", "Bitswapchart", "SNRchart", "QLNchart", "HLogchart"})
+    EXPECT_NE(Find(QString::fromLatin1(chart)), nullptr) << chart;
+  // The chart views paint the engine's charts at their own size.
+  QWidget *bits = Find(QStringLiteral("Bitchart1"));
+  qobject_cast<QTabWidget *>(Find(QStringLiteral("PageControl1")))->setCurrentWidget(Find(QStringLiteral("TonesTab")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine.PerToneCharts().Bitchart1.Width(), bits->width());
+  EXPECT_FALSE(bits->grab().isNull());
+  engine.Display().Set(QStringLiteral("BitsList"), QStringLiteral("Tone number Bit Allocation\n0 0"));
+  EXPECT_EQ(Find<QPlainTextEdit>(QStringLiteral("BitsList"))->toPlainText(), "Tone number Bit Allocation\n0 0");
 }
 
 TEST_F(WindowTest, EventLogViewFollowsTheLogAndCopies) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "parsing/toneparse.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -272,7 +273,8 @@ TEST(ModemSim, EveryOutputEndsWithTheOnlyPrompt) {
 }
 
 TEST(ModemSim, PerToneTablesListEveryTone) {
-  for (const auto &[profile, tones] : {std::pair<QString, int>{"vdsl2", 4096}, {"adsl2plus", 512}}) {
+  for (const auto &[profile, tones] :
+       {std::pair<QString, int>{"vdsl2", 4096}, {"35b", 8192}, {"adsl2plus", 512}}) {
     Sim sim({"--login", "none", "--profile", profile});
     auto c = LogIn(sim, "none");
     const std::string bits = Command(*c, "xdsl info --Bits");
@@ -281,6 +283,42 @@ TEST(ModemSim, PerToneTablesListEveryTone) {
     EXPECT_EQ(std::count(bits.begin() + long(header), bits.end(), '\n'), tones + 1);
     EXPECT_THAT(bits, HasSubstr("\r\n 100\t\t"));
   }
+}
+
+// The per-tone tables look like a real line's: bits follow the SNR, QLN lies around
+// -140 dBm/Hz with a few radio stations standing out, HLog falls with frequency, and tones of
+// no band hold the modem's "not measured" fillers.
+TEST(ModemSim, PerToneShapesArePlausible) {
+  using namespace quellar;
+  Sim sim({"--login", "none", "--profile", "35b"});
+  auto c = LogIn(sim, "none");
+  auto table = [&](const char *command, ToneKind kind) {
+    const ToneTable t = ParseToneValues(QString::fromStdString(Command(*c, command)), kind);
+    std::vector<float> v(8192, -1000.0f);
+    for (const ToneValue &tv : t.Values) v[size_t(tv.Tone)] = tv.Value;
+    return v;
+  };
+  const std::vector<float> snr = table("xdsl info --SNR", ToneKind::SNR);
+  const std::vector<float> qln = table("xdsl info --QLN", ToneKind::QLN);
+  const std::vector<float> hlog = table("xdsl info --Hlog", ToneKind::HLog);
+  const BitTable bitTable = ParseBitLoading(QString::fromStdString(Command(*c, "xdsl info --Bits")), false, false);
+  ASSERT_EQ(bitTable.Values.size(), 8192u);
+  for (int t : {2, 4090, 870}) {  // band gaps
+    EXPECT_EQ(bitTable.Values[size_t(t)].Value, 0) << t;
+    EXPECT_LT(qln[size_t(t)], -159) << t;
+    EXPECT_LT(hlog[size_t(t)], -95) << t;
+  }
+  EXPECT_GT(qln[100], qln[1500] + 5);  // crosstalk from the neighbours' lines, strongest low down
+  for (int t : {100, 1500, 3000, 6000, 8000}) {  // in the bands
+    if (t > 1000) EXPECT_NEAR(qln[size_t(t)], -140, 8) << t;
+    EXPECT_GT(bitTable.Values[size_t(t)].Value, 0) << t;
+    EXPECT_GT(snr[size_t(t)], 10) << t;
+  }
+  EXPECT_GT(hlog[100], hlog[3000]);
+  EXPECT_GT(hlog[3000], hlog[8000]);
+  EXPECT_GT(qln[3246], qln[3200] + 15);  // a radio amateur on 14 MHz
+  EXPECT_LT(bitTable.Values[3246].Value, bitTable.Values[3200].Value);
+  EXPECT_GT(snr[200], snr[8000]);
 }
 
 TEST(ModemSim, LineMovesBetweenSessionsAndRepeatsWithTheSeed) {

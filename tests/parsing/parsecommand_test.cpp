@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -217,6 +218,81 @@ TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
   const ParseCommandResult mixed = ParseFiles({"/nonexistent", test::FixturePath(kOldFw)});
   EXPECT_EQ(mixed.ExitCode, 2);
   EXPECT_EQ(Objects(mixed.Output).size(), 1);
+}
+
+// Per-tone and identity outputs: the kind comes from the content (or --kind), per-tone kinds
+// print every tone the output reports as [tone, value] pairs in tone order.
+TEST(ParseCommandTest, PerToneCapturesPrintTheirValues) {
+  const struct {
+    const char *file, *kind;
+    int tones;
+    std::vector<std::pair<int, double>> values;
+  } cases[] = {
+      {"broadcom-pertone/bcm-xdslctl-info-Bits-vdsl2-pastebin-mxQB3k3d.partial.txt", "bits", 139,
+       {{0, 0}, {10, 1}, {16, 8}, {41, 15}, {138, 11}}},
+      {"broadcom-pertone/bcm-adslctl-info-SNR-adsl-pastebin-qsLNzCRw.partial.txt", "snr", 90,
+       {{40, 13.5625}, {46, 0}, {60, 17.875}, {89, 19.875}}},
+      {"broadcom-pertone/bcm-xdslctl-info-Hlog-vdsl2-pastebin-RLJ7tri1.partial.txt", "hlog", 80,
+       {{0, -96}, {7, -96.25}, {8, -10.75}, {16, -5.6875}, {79, -7.0625}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    const ParseCommandResult r = ParseFiles({test::FixturePath(QLatin1String(c.file))});
+    ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+    const QList<QJsonObject> objects = Objects(r.Output);
+    ASSERT_EQ(objects.size(), 1);
+    const QJsonObject &o = objects[0];
+    EXPECT_EQ(o.value("kind").toString(), QLatin1String(c.kind));
+    EXPECT_EQ(o.value("tones").toInt(), c.tones);
+    const QJsonArray values = o.value("values").toArray();
+    ASSERT_EQ(values.size(), c.tones);
+    for (int i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].toArray()[0].toInt(), i);  // tone order
+    for (auto [tone, value] : c.values) EXPECT_EQ(values[tone].toArray()[1].toDouble(), value) << tone;
+  }
+}
+
+TEST(ParseCommandTest, IdentityOutputsPrintTheFieldsTheyFill) {
+  QTemporaryDir dir;
+  auto write = [&](const char *name, const char *text) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return f.fileName();
+  };
+  QByteArray diag = "xdslctl info --linediag\n";
+  for (int i = 0; i < 22; ++i) diag += i == 4 ? "SATN:\t\t28.04\t\t17.8\n" : "x\n";
+  const struct {
+    QString file;
+    QStringList extra;
+    const char *kind, *field, *value;
+  } cases[] = {
+      {write("vendor.txt", "xdslctl info --vendor\n\nChipSet Vendor Id:\tBDCM:0xa48c\nChipSet VersionNumber:\t4.15\n# "),
+       {}, "vendor", "DslamType", "BDCM:0xa48c (164.140) / v4.15"},
+      {write("version.txt", "xdslctl --version\nxdslctl version 1.0\nADSL PHY: AnnexB version - A2pv6F039v.d26d\n# "),
+       {}, "version", "Firmware", "AnnexB version - A2pv6F039v.d26d"},
+      {write("diag.txt", diag.constData()), {}, "linediag", "SignalAttenuationDown", "28.0"},
+      {write("uptime.txt", "cat /proc/uptime\n12345.67 45678.90\n# "), {}, "uptime", "SysUptime",
+       "Modem uptime:  3 hours 25 min 46 sec"},
+      {test::FixturePath("broadcom-misc/netgear-d7000-xdslctl-info-vectoring-unconfigured-ancistrus16.txt"), {},
+       "vectoring", "VectoringDown", "5 (VECT_UNCONFIGURED)"},
+      {write("forced.txt", "anything\n12345 1\n"), {"--kind", "uptime"}, "uptime", "SysUptime",
+       "Modem uptime:  3 hours 25 min 45 sec"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    const ParseCommandResult r = ParseFiles(c.extra + QStringList{c.file});
+    ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+    const QList<QJsonObject> objects = Objects(r.Output);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0].value("kind").toString(), QLatin1String(c.kind));
+    EXPECT_EQ(objects[0].value(QLatin1String(c.field)).toString(), QLatin1String(c.value));
+  }
+  // A statistics capture says so; a table asked of a file without one is an error.
+  EXPECT_EQ(Objects(ParseFiles({test::FixturePath(kGinp)}).Output)[0].value("kind").toString(), QStringLiteral("stats"));
+  const ParseCommandResult wrong = ParseFiles({"--kind", "qln", test::FixturePath(kGinp)});
+  EXPECT_EQ(wrong.ExitCode, 2);
+  EXPECT_THAT(wrong.Errors.toStdString(), HasSubstr("no per-tone table"));
+  EXPECT_EQ(ParseFiles({"--kind", "bogus", "x"}).ExitCode, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -14,10 +15,13 @@
 #include <QTimer>
 
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
+#include "parsing/tonedata.h"
 #include "recording/engine.h"
 #include "parsing/statsparser.h"
 #include "services/datastore.h"
 #include "settings/settingsfile.h"
+#include "support/testsupport.h"
 
 namespace quellar {
 namespace {
@@ -278,6 +282,76 @@ TEST(EngineEndToEnd, DataStoreSurvivesKillsAtRandomMoments) {
     ASSERT_TRUE(bad.isEmpty()) << "round " << round << ": " << bad.join(u'\n').toStdString();
   }
   EXPECT_GT(StatsLogLines(store).first, 5);
+}
+
+// The per-tone step of a sample against a 35b line: every chart filled with 8192 tones, the
+// identity texts in the summary, the raw outputs in their views. The pictures are kept in the
+// build folder for a look.
+TEST(EngineEndToEnd, PerToneDataOfA35bLineReachesChartsAndSummary) {
+  Simulator sim({"--login", "password", "--user", "admin", "--password", "s3cret-pw", "--profile", "35b",
+                 "--resync-every", "-1"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetDoBitswaps(true);
+    s.SetDoSNRpertone(true);
+    s.SetSNRwithbitloading(true);
+    s.SetSNRseparate(true);
+    s.SetDoQLN(true);
+    s.SetDoHlog(true);
+    s.SetTonesperpxEdit(-10);  // the most tones per pixel the zoom allows
+    s.SetDoSaveData(true);     // the first sample's per-tone tables go to the data store
+    s.SetDataFolderEdit(dir.path() + "/store");
+  });
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  int samples = 0;
+  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) { samples += (r == ev::None); });
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return samples >= 3; })) << engine.Log().Text().toStdString();
+  engine.Cycle().StopButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
+
+  ToneCharts &c = engine.PerToneCharts();
+  EXPECT_EQ(engine.Tones().HighestTone, 8191);
+  EXPECT_EQ(c.Bitchart1.HighestTone(), 8191);
+  EXPECT_GT(c.Bitchart1.GetToneValue(3000), 0);
+  EXPECT_GT(c.Bitchart1.GetToneValue(7000), 0);
+  EXPECT_EQ(c.Bitchart1.GetToneValue(870), 0);  // a band gap
+  EXPECT_GT(c.Bitchart1.GetToneSNR(3000), 10.0f);
+  EXPECT_TRUE(c.Bitchart1.DoSNRpertone());
+  EXPECT_TRUE(c.Bitchart1.VDSL2());
+  EXPECT_NEAR(c.QLNchart.GetToneValue(3000), -140.0, 10.0);
+  EXPECT_TRUE(c.QLNchart.DataPresent());
+  EXPECT_EQ(c.QLNchart.LastTone(), 8191);
+  EXPECT_LT(c.HLogchart.GetToneValue(8000), c.HLogchart.GetToneValue(100));
+  EXPECT_GT(c.SNRchart.GetToneValue(3000), 10.0f);
+  EXPECT_EQ(c.QLNchart.DSLAMType(), TLinediagchart::dslHuawei);
+  EXPECT_TRUE(engine.Tones().BitswapBaseline);
+  EXPECT_EQ(c.Bitchart1.Tonesperpixel(), 10);
+
+  // The tables of the first (due) sample went into the data store's archives, one per kind.
+  const QDir day(engine.Store().DayFolder());
+  for (const char *table : {"Bits", "SNR", "QLN", "Hlog"})
+    EXPECT_EQ(day.entryList({QLatin1String(table) + "-*.zip"}, QDir::Files).size(), 1) << table;
+
+  const QString summary = engine.SummaryText();
+  EXPECT_TRUE(summary.contains("BDCM:0xa48c (164.140) / v4.15")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("AnnexB version - A2pv6F039v.d26d")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("3 (VECT_RUNNING)")) << summary.toStdString();
+  EXPECT_TRUE(engine.Display().Text("SysUptime").startsWith("Modem uptime: ")) << engine.Display().Text("SysUptime").toStdString();
+  EXPECT_TRUE(engine.Display().Text("BitsList").contains("Tone number"));
+  EXPECT_TRUE(engine.Display().Text("HLogList").contains("Tone number"));
+
+  const std::pair<const char *, std::function<bool(const QString &)>> pictures[] = {
+      {"pertone-bitloading.png", [&](const QString &f) { return c.Bitchart1.SaveToPNG(f); }},
+      {"pertone-bitswaps.png", [&](const QString &f) { return c.Bitswapchart.SaveToPNG(f); }},
+      {"pertone-snr.png", [&](const QString &f) { return c.SNRchart.SaveToPNG(f); }},
+      {"pertone-qln.png", [&](const QString &f) { return c.QLNchart.SaveToPNG(f); }},
+      {"pertone-hlog.png", [&](const QString &f) { return c.HLogchart.SaveToPNG(f); }}};
+  for (const auto &[name, save] : pictures)
+    EXPECT_TRUE(save(test::BinaryDir() + u'/' + QLatin1String(name))) << name;
+  engine.Shutdown();
 }
 
 }  // namespace

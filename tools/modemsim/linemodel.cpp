@@ -29,6 +29,18 @@ const ProfileFigures &Figures(Profile p) {
       {{{1.6, 0.04}, {0.004, 0.0006}, {0, 0}, {0.00002, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
         {3906, 249}, {0.0004, 0}, {31, 4}, {0.003, 0}, {0, 0}, {0, 0}, {0, 0},
         {0, 0}, {0, 0}, {0.05, 0.002}, {9400, 0}, {1200, 90}}}};
+  // A short 35b line from a street cabinet: much faster, less attenuation per tone.
+  static const ProfileFigures kVdsl2_35b = [] {
+    ProfileFigures f = kVdsl2;
+    f.rate = {299980, 49990};
+    f.attainable = {327412, 61234};
+    f.attenuation = {7.9, 0.0};
+    f.power = {14.2, 7.1};
+    f.hlog_slope = 0.65;
+    f.qln_floor = -141;
+    return f;
+  }();
+  if (p == Profile::kVdsl2_35b) return kVdsl2_35b;
   return p == Profile::kVdsl2 ? kVdsl2 : kAdsl2Plus;
 }
 
@@ -172,18 +184,31 @@ ToneUse LineModel::Use(int t) const {
   if (!vdsl2()) return Within(t, 33, 511) ? ToneUse::kDown : ToneUse::kNone;
   if (Within(t, 880, 1195) || Within(t, 1984, 2771)) return ToneUse::kUp;
   if (Within(t, 33, 859) || Within(t, 1216, 1959) || Within(t, 2792, 4083)) return ToneUse::kDown;
+  if (profile35b() && Within(t, 4096, 8191)) return ToneUse::kDown;
   return ToneUse::kNone;
 }
 
+namespace {
+// Tones where radio stations come in: the amateur bands at 7, 14, 21 and 28 MHz on VDSL2
+// (4.3125 kHz per tone), a medium-wave broadcaster on ADSL2+.
+double Ingress(int t, bool vdsl2) {
+  if (!vdsl2) return Within(t, 160, 175) ? 20 : 0;
+  for (int centre : {1623, 3246, 4869, 6493})
+    if (std::abs(t - centre) <= 9) return 24 - 2 * std::abs(t - centre);
+  return 0;
+}
+}  // namespace
+
 double LineModel::Hlog(int t) const {
+  if (Use(t) == ToneUse::kNone) return -96.3;
   return -(1.5 + Figures(profile_).hlog_slope * std::sqrt(double(t))) + 0.3 * Jitter(t, 1);
 }
 
 double LineModel::Qln(int t) const {
+  if (Use(t) == ToneUse::kNone) return -160.0;
   double q = Figures(profile_).qln_floor + 3 * std::sin(t / 37.0) + Jitter(t, 2);
   if (vdsl2()) q += 14 * std::exp(-t / 700.0);  // crosstalk from the neighbours' lines
-  else if (Within(t, 160, 175)) q += 20;         // a medium-wave broadcaster
-  return q;
+  return q + Ingress(t, vdsl2());
 }
 
 double LineModel::Snr(int t) const {

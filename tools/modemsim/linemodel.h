@@ -34,8 +34,10 @@ class LineModel {
   void BeginSession(int64_t elapsed_s, bool force_resync, double resync_chance);
 
   Profile profile() const { return profile_; }
-  bool vdsl2() const { return profile_ == Profile::kVdsl2; }
-  int tone_count() const { return vdsl2() ? 4096 : 512; }
+  bool vdsl2() const { return profile_ != Profile::kAdsl2Plus; }
+  bool profile35b() const { return profile_ == Profile::kVdsl2_35b; }
+  // The tones the modem reports: 512 (ADSL2+), 4096 (17a), 8192 (35b).
+  int tone_count() const { return profile35b() ? 8192 : vdsl2() ? 4096 : 512; }
   int resyncs() const { return resyncs_; }
 
   int64_t boot_uptime_s() const { return boot_s_; }
@@ -60,6 +62,8 @@ class LineModel {
 
   // Per-tone figures of this session.
   ToneUse Use(int tone) const;
+  // HLog and QLN as the modem prints them: tones of no band hold its fillers for "not
+  // measured" (-96.3 dB and -160 dBm/Hz).
   double Hlog(int tone) const;
   double Qln(int tone) const;
   double Snr(int tone) const;  // 0 on unused tones

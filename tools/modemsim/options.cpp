@@ -19,7 +19,7 @@ resynchronises.
   --port N            listen on 127.0.0.1:N (default 2323; 0 picks a free port). The
                       address is printed as "Listening on 127.0.0.1:PORT".
   --family F          broadcom (xdslcmd and relatives, default), thomson, phx
-  --profile P         vdsl2 (17a with G.INP, default), adsl2plus
+  --profile P         vdsl2 (17a with G.INP, default), 35b (VDSL2 35b, 8192 tones), adsl2plus
   --login L           none:     straight to the prompt
                       password: "Login: " and "Password: " (default)
                       shell:    login, then "ATP>" and the shell command to "# "
@@ -78,6 +78,7 @@ constexpr Named kFamilies[] = {{"broadcom", unsigned(Family::kBroadcom)},
                                {"thomson", unsigned(Family::kThomson)},
                                {"phx", unsigned(Family::kPhx)}};
 constexpr Named kProfiles[] = {{"vdsl2", unsigned(Profile::kVdsl2)},
+                               {"35b", unsigned(Profile::kVdsl2_35b)},
                                {"adsl2plus", unsigned(Profile::kAdsl2Plus)}};
 constexpr Named kLogins[] = {{"none", unsigned(Login::kNone)},
                              {"password", unsigned(Login::kPassword)},

@@ -8,7 +8,7 @@
 namespace quellar::modemsim {
 
 enum class Family { kBroadcom, kThomson, kPhx };
-enum class Profile { kVdsl2, kAdsl2Plus };
+enum class Profile { kVdsl2, kAdsl2Plus, kVdsl2_35b };
 enum class Login { kNone, kPassword, kShell, kSpecial, kHg622 };
 
 enum class Fault : unsigned {

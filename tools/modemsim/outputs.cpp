@@ -109,7 +109,7 @@ std::string BroadcomStats(const Ctx &c) {
   StateHeader(s, c);
   Line(s, "Link Power State:\tL0");
   Line(s, "Mode:\t\t\t%s", vdsl2 ? "VDSL2 Annex B" : "ADSL2+ Annex A");
-  if (vdsl2) Line(s, "VDSL2 Profile:\t\tProfile 17a");
+  if (vdsl2) Line(s, "VDSL2 Profile:\t\tProfile %s", m.profile35b() ? "35b" : "17a");
   Line(s, "TPS-TC:\t\t\t%s", vdsl2 ? "PTM Mode(0x0)" : "ATM Mode(0x0)");
   Line(s, "Trellis:\t\tU:ON /D:ON");
   Line(s, "Line Status:\t\tNo Defect");

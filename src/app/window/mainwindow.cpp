@@ -20,11 +20,13 @@
 
 #include "app/widgets/linechartwidget.h"
 #include "app/window/alertspage.h"
+#include "app/widgets/tonechartwidget.h"
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
 #include "app/window/trayicon.h"
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
 #include "recording/engine.h"
 #include "services/updatecheck.h"
 #include "records/snapshotpath.h"
@@ -94,6 +96,24 @@ const TextView kTextViews[] = {
     {"StatsText", "ClipButton2", "SaveStatsButton", {"Stats", "Stats", "Stats-"}},
     {"StatsList", "ClipButton3", "SaveTDStats", {"ConnectionStats", "StatsText", "ConnectionStats-"}},
     {"Eventlist", "ClipButton11", nullptr, {}},
+};
+
+// The per-tone pages: a tab (by object name and caption) added to a tab widget of the .ui,
+// holding a chart view or a raw-output view of that name.
+struct TonePage {
+  const char *tabs;  // the tab widget it joins
+  const char *tab, *caption;
+  const char *view;  // the chart or raw-output view's name
+};
+constexpr TonePage kTonePages[] = {
+    {"SNRTabSheetPages", "SNRTab", "SNR per Tone", "SNRchart"},
+    {"PageControl1", "QLNTab", "QLN", "QLNchart"},
+    {"PageControl1", "HLogTab", "HLog", "HLogchart"},
+    {"TelnetDataTabPages", "TelnetBitTab", "Bitloading", "BitsList"},
+    {"TelnetDataTabPages", "TelnetQLNTab", "QLN", "QLNList"},
+    {"TelnetDataTabPages", "TelnetHlogTab", "Hlog", "HLogList"},
+    {"TelnetDataTabPages", "TelnetSNRTab", "SNR", "SNRList"},
+    {"TelnetDataTabPages", "TelnetVectoringTab", "Vectoring", "VectoringList"},
 };
 
 constexpr char kCopyFailed[] = "Copy to clipboard failed";
@@ -166,6 +186,7 @@ void MainWindow::BuildPages() {
     snap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] { emit SnapshotRequested(name); });
   }
+  BuildTonePages();
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   for (const TextView &t : kTextViews) {
     auto *view = findChild<QPlainTextEdit *>(QLatin1String(t.view));
@@ -219,6 +240,44 @@ void MainWindow::VisitWebsite() {
   }
   if (!QDesktopServices::openUrl(QUrl(site)))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
+}
+
+void MainWindow::BuildTonePages() {
+  ToneCharts &charts = engine_.PerToneCharts();
+  // "Bits": the bit loading and the bit swaps per tone, after the SNR page.
+  auto page = [](const char *name, QWidget *view) {
+    auto *w = new QWidget;
+    w->setObjectName(QLatin1String(name));
+    (new QVBoxLayout(w))->addWidget(view);
+    return w;
+  };
+  auto *tones = new QTabWidget;
+  tones->setObjectName(QStringLiteral("TonesTabPages"));
+  auto *bits = new TonechartWidget(charts.Bitchart1);
+  bits->setObjectName(QStringLiteral("Bitchart1"));
+  tones->addTab(page("BitloadingTab", bits), QStringLiteral("Bitloading"));
+  auto *swaps = new TonechartWidget(charts.Bitswapchart);
+  swaps->setObjectName(QStringLiteral("Bitswapchart"));
+  tones->addTab(page("BitswapTab", swaps), QStringLiteral("Bitswaps per Tone"));
+  ui_->PageControl1->insertTab(1, page("TonesTab", tones), QStringLiteral("Bits"));
+
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  for (const TonePage &p : kTonePages) {
+    auto *tabs = findChild<QTabWidget *>(QLatin1String(p.tabs));
+    QWidget *view;
+    const QString name = QLatin1String(p.view);
+    if (name == u"SNRchart") view = new TonechartWidget(charts.SNRchart);
+    else if (name == u"QLNchart") view = new TonechartWidget(charts.QLNchart);
+    else if (name == u"HLogchart") view = new TonechartWidget(charts.HLogchart);
+    else {
+      auto *text = new QPlainTextEdit;
+      text->setReadOnly(true);
+      text->setFont(fixed);
+      view = text;
+    }
+    view->setObjectName(name);
+    tabs->addTab(page(p.tab, view), QLatin1String(p.caption));
+  }
 }
 
 void MainWindow::ConnectEventLog(QPlainTextEdit *view) {

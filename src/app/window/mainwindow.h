@@ -96,6 +96,7 @@ class MainWindow : public QMainWindow {
   void BuildPages();
   void BuildTray();
   void ConnectControls();
+  void BuildTonePages();
   void ConnectEventLog(QPlainTextEdit *view);
   void ConnectUpdatePages();
   void VisitWebsite();

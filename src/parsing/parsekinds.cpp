@@ -1,0 +1,132 @@
+#include "parsing/parsekinds.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "parsing/numberpair.h"
+#include "parsing/statsparser.h"
+#include "parsing/toneparse.h"
+
+namespace quellar {
+
+namespace {
+
+// A float as the decimal it was read as: -5.6875, 13.5625, 0.1 rather than 0.100000001.
+double AsDecimal(float f) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
+
+QJsonObject ToneJson(const QString &kind, const std::vector<ToneValue> &read) {
+  std::map<int, float> byTone;  // tone order; a tone printed twice keeps its last value
+  for (const ToneValue &v : read) byTone[v.Tone] = v.Value;
+  QJsonArray values;
+  for (const auto &[tone, value] : byTone) values.append(QJsonArray{tone, AsDecimal(value)});
+  return {{QStringLiteral("kind"), kind}, {QStringLiteral("tones"), qint64(byTone.size())}, {QStringLiteral("values"), values}};
+}
+
+const char *DslamName(DslamKind k) {
+  switch (k) {
+    case DslamKind::None: return "dslNone";
+    case DslamKind::Huawei: return "dslHuawei";
+    case DslamKind::ECI: return "dslECI";
+  }
+  return "";
+}
+
+}  // namespace
+
+const QStringList &OutputKinds() {
+  static const QStringList kinds = {QStringLiteral("stats"),   QStringLiteral("bits"),     QStringLiteral("snr"),
+                                    QStringLiteral("qln"),     QStringLiteral("hlog"),     QStringLiteral("vendor"),
+                                    QStringLiteral("version"), QStringLiteral("linediag"), QStringLiteral("vectoring"),
+                                    QStringLiteral("uptime")};
+  return kinds;
+}
+
+QString DetectOutputKind(const QString &text) {
+  const std::vector<QStringView> lines = SplitOutputViews(text);
+  const size_t head = std::min<size_t>(lines.size(), 40);
+  for (size_t i = 0; i < head; ++i) {
+    const QStringView line = lines[i];
+    if (!line.contains(u"Tone number") && !line.contains(u"--")) continue;
+    if (line.contains(u"Bit Allocation") || line.contains(u"--Bits")) return QStringLiteral("bits");
+    if (line.contains(u"QLN")) return QStringLiteral("qln");
+    if (line.contains(u"Hlog", Qt::CaseInsensitive)) return QStringLiteral("hlog");
+    if (line.contains(u"SNR") && !line.contains(u"--stats")) return QStringLiteral("snr");
+  }
+  for (size_t i = 0; i < head; ++i) {
+    const QStringView line = lines[i];
+    if (line.contains(u"Vendor Id")) return QStringLiteral("vendor");
+    if (line.contains(u"PHY: ") || line.contains(u"--version")) return QStringLiteral("version");
+    if (line.contains(u"--linediag") || line.startsWith(u"SATN")) return QStringLiteral("linediag");
+    if (line.contains(u"Vectoring state") && lines.size() < 20) return QStringLiteral("vectoring");
+    if (line.contains(u"/proc/uptime")) return QStringLiteral("uptime");
+  }
+  // /proc/uptime without its echo: one line of two numbers.
+  if (lines.size() == 1 || (lines.size() == 2 && lines[1].trimmed().size() <= 2)) {
+    const QStringView first = lines.empty() ? QStringView() : lines[0].trimmed();
+    if (!first.isEmpty() && std::all_of(first.begin(), first.end(), [](QChar c) {
+          return c.isDigit() || c == u'.' || c == u' ';
+        }))
+      return QStringLiteral("uptime");
+  }
+  return QStringLiteral("stats");
+}
+
+std::optional<QJsonObject> KindJson(const QString &kind, const QString &text, QString *error) {
+  const auto none = [&](const QString &what) {
+    if (error) *error = what;
+    return std::nullopt;
+  };
+  if (kind == QLatin1String("bits")) {
+    const BitTable t = ParseBitLoading(text, false, false);
+    if (!t.HeaderFound) return none(QStringLiteral("no bit-loading table (no \"Tone\" header)"));
+    return ToneJson(kind, t.Values);
+  }
+  if (kind == QLatin1String("snr") || kind == QLatin1String("qln") || kind == QLatin1String("hlog")) {
+    const ToneKind k = kind == QLatin1String("snr") ? ToneKind::SNR : kind == QLatin1String("qln") ? ToneKind::QLN : ToneKind::HLog;
+    const ToneTable t = ParseToneValues(text, k);
+    if (!t.HeaderFound) return none(QStringLiteral("no per-tone table (no \"Tone\" header)"));
+    std::vector<ToneValue> readable;
+    for (const ToneValue &v : t.Values)
+      if (v.Readable) readable.push_back(v);
+    return ToneJson(kind, readable);
+  }
+  QJsonObject o{{QStringLiteral("kind"), kind}};
+  const QStringList lines = SplitOutputLines(text);
+  try {
+    if (kind == QLatin1String("vendor")) {
+      const VendorReading r = ParseVendor(lines);
+      if (!r.Found) return none(QStringLiteral("no \"Vendor Id\" line"));
+      o.insert(QStringLiteral("DslamType"), r.Text);
+      o.insert(QStringLiteral("DSLAMType"), QLatin1String(DslamName(r.Dslam)));
+    } else if (kind == QLatin1String("version")) {
+      o.insert(QStringLiteral("Firmware"), ParseFirmware(text));
+    } else if (kind == QLatin1String("linediag")) {
+      const SignalAttenuationReading r = ParseSignalAttenuation(lines);
+      const bool usable = r.Complete && !r.Lines.empty();
+      o.insert(QStringLiteral("SignalAttenuationDown"), usable ? r.Lines.back().Down : QStringLiteral("N/A"));
+      o.insert(QStringLiteral("SignalAttenuationUp"), usable ? r.Lines.back().Up : QStringLiteral("N/A"));
+    } else if (kind == QLatin1String("vectoring")) {
+      const VectoringReading r = ParseVectoring(lines);
+      o.insert(QStringLiteral("VectoringDown"), r.State.isEmpty() ? QStringLiteral("Unknown") : r.State);
+    } else if (kind == QLatin1String("uptime")) {
+      std::optional<uint32_t> seconds;
+      o.insert(QStringLiteral("SysUptime"), QStringLiteral("Modem uptime: ") + ParseModemUptime(text, &seconds));
+      if (seconds) o.insert(QStringLiteral("UptimeSeconds"), qint64(*seconds));
+    } else {
+      return none(QStringLiteral("unknown kind \"%1\"").arg(kind));
+    }
+  } catch (const StatsFormatError &e) {
+    return none(QString::fromStdString(e.what()));
+  }
+  return o;
+}
+
+}  // namespace quellar
