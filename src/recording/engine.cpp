@@ -15,6 +15,7 @@
 #include "services/datastore.h"
 #include "services/updatecheck.h"
 #include "settings/settingsfile.h"
+#include "traffic/trafficaccount.h"
 
 namespace quellar {
 
@@ -52,6 +53,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
+      traffic_(std::make_unique<TrafficAccount>(log_, clock_, charts_->TrafficperminChart, display_)),
       parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
       dataStore_(std::make_unique<DataStore>(log_)) {
   for (const QString &problem : configProblems_) log_.LogMessage(problem);
@@ -60,6 +62,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
     chart->SetVersionString(caption);
     chart->SetSize(600, 400);  // until a window shows it at its own size
   }
+  traffic_->Chart().SetVersionString(caption);
   log_.UseOptions(snapshotOptions_);
 
   tick_ = new QTimer(this);
@@ -85,6 +88,7 @@ Engine::~Engine() = default;
 void Engine::Load() {
   if (dataDir_.isEmpty()) dataDir_ = FindDataDir();
   models_ = LoadModelLists(dataDir_, log_);
+  traffic_->Load(configDir_);  // before the settings, whose page shows the traffic options
   LoadOptions load;
   load.routerModels = models_.RouterBox;
   LoadSettings(settings_, SettingsFilePath(), log_, load);
@@ -108,6 +112,7 @@ void Engine::Shutdown() {
 void Engine::SaveSettingsNow() {
   settings_.SetLogNumber(snapshotOptions_.LogNumber);
   SaveSettings(settings_, SettingsFilePath(), log_);
+  traffic_->Save(configDir_);
   lastSettingsSave_ = clock_.NowDateTime();
 }
 
@@ -261,7 +266,7 @@ void Engine::MirrorCycleDisplay() {
 
 QString Engine::PrepareCommands() {
   const ModemProfile profile = ProfileFromSettings(settings_.Values());
-  TrafficCommandOptions traffic;  // traffic monitoring comes with the traffic accounting
+  const TrafficCommandOptions traffic = traffic_->CommandOptions();
   std::optional<CommandSet> commands =
       BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
   if (!commands) return QStringLiteral("No custom prefix has been entered");
@@ -337,6 +342,7 @@ void Engine::WireSteps() {
     dataStore_->WriteDataStoreRecord(record_);
     return StepResult::Next();
   });
+  cycle_.SetStep(SampleStep::Traffic, [this] { return AccountTraffic(); });
   cycle_.SetStep(SampleStep::Summary, [this] {
     const SummaryTable table = MakeSummaryTable(parser_->Stats, cycle_.ResyncText());
     display_.Set(QStringLiteral("StatsText"), WriteSummary(table, cycle_.SampleTime(), settings_.ThomBox()));
@@ -358,6 +364,16 @@ StepResult Engine::ParseStatistics() {
   telnet_->ModeClass = parser_->Stats.ModeClass;
   if (parser_->Stats.ResyncDetected) cycle_.MarkResyncDetected();
   ShowStatistics();
+  return StepResult::Next();
+}
+
+StepResult Engine::AccountTraffic() {
+  if (!traffic_->Options.MonitorTrafficBox) return StepResult::Next();
+  display_.Set(QStringLiteral("TrafficList"), telnet_->TrafficOutput);
+  traffic_->ReadCounters(telnet_->TrafficOutput, settings_.ThomBox());
+  traffic_->UpdateTraffic(cycle_.SampleTime(), cycle_.PeriodSeconds());
+  // Saved at once: a crash or kill then loses at most this sample's traffic.
+  traffic_->Save(configDir_);
   return StepResult::Next();
 }
 

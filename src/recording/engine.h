@@ -28,6 +28,7 @@ class TTelnetForm;
 class SampleSeries;
 class DataStore;
 class UpdateService;
+class TrafficAccount;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -60,6 +61,7 @@ class Engine : public QObject {
   LineCharts &Charts() { return *charts_; }
   DataStore &Store() { return *dataStore_; }
   UpdateService &Updates() { return *updates_; }
+  TrafficAccount &Traffic() { return *traffic_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -95,6 +97,7 @@ class Engine : public QObject {
   void Housekeeping();
   void WireSteps();
   StepResult ParseStatistics();
+  StepResult AccountTraffic();
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
@@ -112,6 +115,7 @@ class Engine : public QObject {
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
   std::unique_ptr<SampleSeries> series_;
+  std::unique_ptr<TrafficAccount> traffic_;
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;

@@ -22,6 +22,7 @@
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
+#include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
 #include "charts/linecharts.h"
 #include "recording/engine.h"
@@ -34,6 +35,7 @@
 #include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_specialloginpage.h"
+#include "ui_trafficpage.h"
 
 namespace quellar::app {
 
@@ -171,6 +173,7 @@ void MainWindow::BuildPages() {
               [this, name = QString::fromLatin1(t.saveButton)] { SaveTextPageOf(name); });
   }
   ConnectEventLog(ui_->Eventlist);
+  BuildTrafficPage();
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -213,6 +216,17 @@ void MainWindow::VisitWebsite() {
   }
   if (!QDesktopServices::openUrl(QUrl(site)))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
+}
+
+// The "Traffic" page goes before the configuration pages.
+void MainWindow::BuildTrafficPage() {
+  auto *tab = new QWidget(ui_->PageControl1);
+  tab->setObjectName(QStringLiteral("TrafficTab"));
+  auto *layout = new QVBoxLayout(tab);
+  auto *page = BuildForm<Ui::TrafficPage>(tab);
+  layout->addWidget(page);
+  ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->ConfigurationTab), tab, QStringLiteral("Traffic"));
+  new TrafficPage(page, engine_, this);
 }
 
 void MainWindow::ConnectEventLog(QPlainTextEdit *view) {
