@@ -451,8 +451,8 @@ void TTraffic::DrawChart(QImage &image) {
     canvas.Text(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month, 9);
     const QString first = QString::number(firstYear_);
     const QString last = QString::number(firstMonth_ == fmJan ? firstYear_ : firstYear_ + 1);
-    canvas.Text(slotPos_[0] + slotW / 2 - canvas.TextWidth(first, 9) / 2, captionY + 15, first, 9);
-    canvas.Text(slotPos_[11] + slotW / 2 - canvas.TextWidth(last, 9) / 2, captionY + 15, last, 9);
+    canvas.Text(slotPos_[0] + slotW / 2 - canvas.TextWidth(first, 9) / 2, captionY, first, 9);
+    canvas.Text(slotPos_[11] + slotW / 2 - canvas.TextWidth(last, 9) / 2, captionY, last, 9);
   } else {
     const QString month = MonthYear(clock_.NowDateTime());
     canvas.Text(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month, 9);
