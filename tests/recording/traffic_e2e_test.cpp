@@ -88,15 +88,16 @@ SavedTotals ReadSavedTotals(const QString &dir) {
   const QString text = QString::fromUtf8(f.readAll());
   if (!text.startsWith(QStringLiteral("[traffic]\n"))) return t;
   bool okUp = false, okDown = false;
+  // A key not written yet reads as the program reads it: "0".
   const auto value = [&](const char *key) {
     const auto m = QRegularExpression(QStringLiteral("\n%1=([^\n]*)\n").arg(QLatin1String(key))).match(text);
-    return m.captured(1);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("0");
   };
   t.monthly = value("MonthlyUpValue").toLongLong(&okUp) + value("MonthlyDownValue").toLongLong(&okDown);
   t.firstMonth = value("First month");
   QFile txt(dir + QStringLiteral("/traffic.txt"));
   const bool txtOk = !txt.exists() || (txt.open(QIODevice::ReadOnly) && txt.readAll().count('\n') == 31);
-  t.readable = okUp && okDown && txtOk && text.endsWith(QStringLiteral("NewDataFile=1\n"));
+  t.readable = okUp && okDown && txtOk && text.endsWith(u'\n');
   return t;
 }
 
