@@ -1,9 +1,9 @@
 #include "traffic/trafficparse.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "common/boundedfile.h"
 #include "traffic/trafficcounters.h"
 
 namespace quellar {
@@ -28,9 +28,12 @@ ParseCommandResult RunTrafficParse(const QStringList &args) {
   if (args.size() != 3 || args[0] != QLatin1String("--traffic") || args[1].isEmpty())
     return fail(QStringLiteral("usage: quellar parse --traffic IFACE FILE"));
   const QString &iface = args[1], &path = args[2];
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail(path + QStringLiteral(": ") + file.errorString());
-  QString text = QString::fromLatin1(file.readAll());
+  // As for the statistics outputs: a FIFO, a device or a huge file is refused unread.
+  const BoundedRead read = ReadRegularFile(path, kMaxModemOutputBytes);
+  if (!read.Ok())
+    return fail(path + u' ' + read.problem + QStringLiteral("; only regular files up to ") +
+                DescribeBound(kMaxModemOutputBytes) + QStringLiteral(" are read"));
+  QString text = QString::fromLatin1(read.data);
   text.remove(u'\r');
   const QStringList lines = text.split(u'\n');
   TrafficSource source;

@@ -154,6 +154,7 @@ TEST(TrafficParseCommand, PrintsOneJsonLineOrFailsWithExit2) {
 
   EXPECT_EQ(RunTrafficParse({"--traffic", "ppp0"}).ExitCode, 2);
   EXPECT_EQ(RunTrafficParse({"--traffic", "ppp0", "/nonexistent/quellar-test"}).ExitCode, 2);
+  EXPECT_EQ(RunTrafficParse({"--traffic", "ppp0", test::FixturePath("traffic")}).ExitCode, 2);  // a folder
 }
 
 }  // namespace
