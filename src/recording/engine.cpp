@@ -18,6 +18,7 @@
 #include "services/datastore.h"
 #include "services/updatecheck.h"
 #include "settings/settingsfile.h"
+#include "traffic/trafficaccount.h"
 
 namespace quellar {
 
@@ -55,6 +56,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
+      traffic_(std::make_unique<TrafficAccount>(log_, clock_, charts_->TrafficperminChart, display_)),
       parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
       dataStore_(std::make_unique<DataStore>(log_)),
       alerts_(std::make_unique<Alerts>(log_, clock_)),
@@ -68,6 +70,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   }
   for (TBitchart *chart : toneCharts_->BitCharts()) chart->SetVersionString(caption), chart->SetSize(600, 400);
   for (TLinediagchart *chart : toneCharts_->DiagCharts()) chart->SetVersionString(caption), chart->SetSize(600, 400);
+  traffic_->Chart().SetVersionString(caption);
   log_.UseOptions(snapshotOptions_);
 
   tick_ = new QTimer(this);
@@ -92,6 +95,7 @@ Engine::~Engine() = default;
 void Engine::Load() {
   if (dataDir_.isEmpty()) dataDir_ = FindDataDir();
   models_ = LoadModelLists(dataDir_, log_);
+  traffic_->Load(configDir_);  // before the settings, whose page shows the traffic options
   LoadOptions load;
   load.routerModels = models_.RouterBox;
   LoadSettings(settings_, SettingsFilePath(), log_, load);
@@ -115,6 +119,7 @@ void Engine::Shutdown() {
 void Engine::SaveSettingsNow() {
   settings_.SetLogNumber(snapshotOptions_.LogNumber);
   SaveSettings(settings_, SettingsFilePath(), log_);
+  traffic_->Save(configDir_);
   lastSettingsSave_ = clock_.NowDateTime();
 }
 
@@ -272,7 +277,7 @@ void Engine::MirrorCycleDisplay() {
 
 QString Engine::PrepareCommands() {
   const ModemProfile profile = ProfileFromSettings(settings_.Values());
-  TrafficCommandOptions traffic;  // traffic monitoring comes with the traffic accounting
+  const TrafficCommandOptions traffic = traffic_->CommandOptions();
   std::optional<CommandSet> commands =
       BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
   if (!commands) return QStringLiteral("No custom prefix has been entered");
@@ -356,6 +361,7 @@ void Engine::WireSteps() {
     return StepResult::Next();
   });
   cycle_.SetStep(SampleStep::PerTone, [this] { return ParsePerTone(); });
+  cycle_.SetStep(SampleStep::Traffic, [this] { return AccountTraffic(); });
   cycle_.SetStep(SampleStep::Summary, [this] {
     const SummaryTable table = MakeSummaryTable(parser_->Stats, cycle_.ResyncText());
     display_.Set(QStringLiteral("StatsText"), WriteSummary(table, cycle_.SampleTime(), settings_.ThomBox()));
@@ -401,6 +407,16 @@ StepResult Engine::ParsePerTone() {
     if (*table) dataStore_->StorePerToneTable(QLatin1String(name), (*table)->Text);
   telnet_->VersionOutput = toneData_->VersionOutput;
   display_.Set(QStringLiteral("SysUptime"), toneData_->SysUptime);
+  return StepResult::Next();
+}
+
+StepResult Engine::AccountTraffic() {
+  if (!traffic_->Options.MonitorTrafficBox) return StepResult::Next();
+  display_.Set(QStringLiteral("TrafficList"), telnet_->TrafficOutput);
+  traffic_->ReadCounters(telnet_->TrafficOutput, settings_.ThomBox());
+  traffic_->UpdateTraffic(cycle_.SampleTime(), cycle_.PeriodSeconds());
+  // Saved at once: a crash or kill then loses at most this sample's traffic.
+  traffic_->Save(configDir_);
   return StepResult::Next();
 }
 

@@ -31,6 +31,7 @@ class SampleSeries;
 class DataStore;
 class UpdateService;
 class Alerts;
+class TrafficAccount;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -67,6 +68,7 @@ class Engine : public QObject {
   ToneCharts &PerToneCharts() { return *toneCharts_; }
   // The per-tone step's state and outputs, among them the per-tone tables for the data store.
   const ToneData &Tones() const { return *toneData_; }
+  TrafficAccount &Traffic() { return *traffic_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -104,6 +106,7 @@ class Engine : public QObject {
   void WireAlerts();
   StepResult ParseStatistics();
   StepResult ParsePerTone();
+  StepResult AccountTraffic();
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
@@ -121,6 +124,7 @@ class Engine : public QObject {
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
   std::unique_ptr<SampleSeries> series_;
+  std::unique_ptr<TrafficAccount> traffic_;
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;

@@ -1,5 +1,7 @@
 #include "settings/atomicfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace quellar {
@@ -12,6 +14,19 @@ bool WriteFileAtomically(const QString &path, const QByteArray &data,
                   file.write(data) == data.size() && file.commit();
   if (!ok && error) *error = file.errorString();
   return ok;  // an uncommitted QSaveFile removes its temporary file
+}
+
+}  // namespace quellar
+
+namespace quellar {
+
+QString SetFileAside(const QString &path) {
+  for (int n = 1; n < 1000; ++n) {
+    const QString target = path + QStringLiteral(".bad") + (n == 1 ? QString() : QString::number(n));
+    if (QFileInfo::exists(target)) continue;
+    return QFile::rename(path, target) ? target : QString();
+  }
+  return {};
 }
 
 }  // namespace quellar

@@ -18,3 +18,12 @@ bool WriteFileAtomically(const QString &path, const QByteArray &data,
                          QString *error = nullptr);
 
 }  // namespace quellar
+
+namespace quellar {
+
+// Moves a file that cannot be read out of the way, so the next save does not overwrite it
+// before the user has seen the message: renamed to path + ".bad" (".bad2", ".bad3", ... when
+// that name is taken; nothing is ever overwritten). Returns the new path, empty on failure.
+QString SetFileAside(const QString &path);
+
+}  // namespace quellar

@@ -42,6 +42,8 @@ resynchronises.
                       oversized          10 MB of output without a prompt
                       negotiation-flood  endless telnet option negotiation
                       resync             one resynchronisation at the next session
+                      wrap32             the interface byte counters are 32-bit: they wrap
+                                         past 4294967295 as old modems' counters do
   --fault-on TEXT     the output faults hit the first command containing TEXT instead
                       of the statistics command
   --seed N            seed of the line model (default 1)
@@ -73,6 +75,7 @@ constexpr Named kFaults[] = {
     {"oversized", static_cast<unsigned>(Fault::kOversized)},
     {"negotiation-flood", static_cast<unsigned>(Fault::kNegotiationFlood)},
     {"resync", static_cast<unsigned>(Fault::kResync)},
+    {"wrap32", static_cast<unsigned>(Fault::kWrap32)},
 };
 constexpr Named kFamilies[] = {{"broadcom", unsigned(Family::kBroadcom)},
                                {"thomson", unsigned(Family::kThomson)},

@@ -23,6 +23,7 @@ enum class Fault : unsigned {
   kOversized = 1u << 8,
   kNegotiationFlood = 1u << 9,
   kResync = 1u << 10,
+  kWrap32 = 1u << 11,
 };
 
 struct Options {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace quellar::modemsim {
@@ -663,7 +664,22 @@ std::string BroadcomDuration(int64_t seconds) {
   return s + std::to_string(seconds % 60) + " sec";
 }
 
-Reply RunCommand(std::string_view line, const Options &opts, const LineModel &model) {
+namespace {
+
+// The interface counters as a modem with 32-bit counters prints them.
+LineModel Wrapped32(const LineModel &m) {
+  LineModel w = m;
+  for (Pair *p : {&w.wan_bytes, &w.lan_bytes})
+    for (int64_t &v : *p) v &= 0xFFFFFFFFll;
+  return w;
+}
+
+}  // namespace
+
+Reply RunCommand(std::string_view line, const Options &opts, const LineModel &lineModel) {
+  std::optional<LineModel> wrapped;
+  if (opts.Has(Fault::kWrap32)) wrapped = Wrapped32(lineModel);
+  const LineModel &model = wrapped ? *wrapped : lineModel;
   const std::vector<std::string_view> words = Words(line);
   if (words.empty()) return {};
   const std::string args = Arguments(words);

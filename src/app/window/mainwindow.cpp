@@ -24,6 +24,7 @@
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
+#include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
@@ -39,6 +40,7 @@
 #include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_specialloginpage.h"
+#include "ui_trafficpage.h"
 
 namespace quellar::app {
 
@@ -198,6 +200,7 @@ void MainWindow::BuildPages() {
               [this, name = QString::fromLatin1(t.saveButton)] { SaveTextPageOf(name); });
   }
   ConnectEventLog(ui_->Eventlist);
+  BuildTrafficPage();
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -278,6 +281,17 @@ void MainWindow::BuildTonePages() {
     view->setObjectName(name);
     tabs->addTab(page(p.tab, view), QLatin1String(p.caption));
   }
+}
+
+// The "Traffic" page goes before the configuration pages.
+void MainWindow::BuildTrafficPage() {
+  auto *tab = new QWidget(ui_->PageControl1);
+  tab->setObjectName(QStringLiteral("TrafficTab"));
+  auto *layout = new QVBoxLayout(tab);
+  auto *page = BuildForm<Ui::TrafficPage>(tab);
+  layout->addWidget(page);
+  ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->ConfigurationTab), tab, QStringLiteral("Traffic"));
+  new TrafficPage(page, engine_, this);
 }
 
 void MainWindow::ConnectEventLog(QPlainTextEdit *view) {

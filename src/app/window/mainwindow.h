@@ -94,6 +94,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildPages();
+  void BuildTrafficPage();
   void BuildTray();
   void ConnectControls();
   void BuildTonePages();
