@@ -437,7 +437,8 @@ class Dialogue {
         case Step::Failed:
           CloseSession();
           log_(QStringLiteral("Unknown error while collecting signal attenuation"));
-          s_.Result = ev::UnknownTelnetError;
+          // The statistics and tables read so far are good: the sample goes on with them.
+          s_.Result = ev::None;
           return;
       }
     }

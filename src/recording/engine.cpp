@@ -13,10 +13,13 @@
 #include "modem/telnetform.h"
 #include "parsing/summary.h"
 #include "parsing/tonedata.h"
+#include "recording/customcommands.h"
+#include "recording/datadir.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "services/datastore.h"
 #include "services/updatecheck.h"
+#include "services/attenuationlog.h"
 #include "settings/settingsfile.h"
 #include "traffic/trafficaccount.h"
 
@@ -32,17 +35,9 @@ QString ResolveConfigDir(const QString &given, QStringList *problems) {
   return found.path;
 }
 
-// What ships beside the program: the program's folder, or the source tree's data folder
-// when running from a build folder.
-QString FindDataDir() {
-  const QString beside = QCoreApplication::applicationDirPath();
-  if (QFileInfo::exists(beside + QStringLiteral("/routers.dat"))) return WithSlash(beside);
-#ifdef QUELLAR_DATA_DIR
-  return WithSlash(QStringLiteral(QUELLAR_DATA_DIR));
-#else
-  return WithSlash(beside);
-#endif
-}
+const QString kLAttenuationLog = QStringLiteral("LAttenuationLog");
+const QString kSAttenuationLog = QStringLiteral("SAttenuationLog");
+const QString kLoggingButton = QStringLiteral("LoggingButton");
 }  // namespace
 
 Engine::Engine(EngineOptions options, QObject *parent)
@@ -61,8 +56,10 @@ Engine::Engine(EngineOptions options, QObject *parent)
       dataStore_(std::make_unique<DataStore>(log_)),
       alerts_(std::make_unique<Alerts>(log_, clock_)),
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
-      toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)) {
-  for (const QString &problem : configProblems_) log_.LogMessage(problem);
+      toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
+      attenuation_(std::make_unique<AttenuationLogs>(clock_)),
+      custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)) {
+  for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
     chart->SetVersionString(caption);
@@ -72,6 +69,9 @@ Engine::Engine(EngineOptions options, QObject *parent)
   for (TLinediagchart *chart : toneCharts_->DiagCharts()) chart->SetVersionString(caption), chart->SetSize(600, 400);
   traffic_->Chart().SetVersionString(caption);
   log_.UseOptions(snapshotOptions_);
+  // A saver that could not make the "Uploads" folder switched uploads off: the setting
+  // follows, so the next save does not switch them on again.
+  snapshotOptions_.OnUploadsDisabled = [this] { settings_.SetDoUploadSS(false); };
 
   tick_ = new QTimer(this);
   tick_->setInterval(SampleCycle::kTickMs);
@@ -84,6 +84,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireSteps();
   WireUpdates();
   WireAlerts();
+  WireAttenuationLogs();
+  WireCustomCommands();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -93,16 +95,46 @@ Engine::~Engine() = default;
 // Start-up and shutdown
 
 void Engine::Load() {
-  if (dataDir_.isEmpty()) dataDir_ = FindDataDir();
-  models_ = LoadModelLists(dataDir_, log_);
+  if (dataDir_.isEmpty()) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    dataDir_ = FindDataDir(programDir, BuiltInDataDir());
+    if (dataDir_.isEmpty()) {
+      TellUser(QStringLiteral("The modem/router model lists were not found (looked in %1). The model lists stay empty.")
+                   .arg(DataDirCandidates(programDir, BuiltInDataDir()).join(QStringLiteral(", "))));
+    }
+  }
+  if (!dataDir_.isEmpty()) {
+    const int before = log_.Lines().size();
+    models_ = LoadModelLists(dataDir_, log_);
+    // A list that could not be read leaves its choice empty: the user has to know why.
+    const QStringList lines = log_.Lines();
+    for (int i = before; i < lines.size(); ++i) TellUser(lines[i].section(u'\t', 1), true);
+  } else {
+    EventLog scratch;
+    models_ = LoadModelLists(QString(), scratch);
+  }
   traffic_->Load(configDir_);  // before the settings, whose page shows the traffic options
   LoadOptions load;
   load.routerModels = models_.RouterBox;
   LoadSettings(settings_, SettingsFilePath(), log_, load);
+  // The default snapshot folder is made on first use of a configuration; a folder of the
+  // user's own choice is never created behind their back.
+  const QString snapshots = settings_.SnapDirEdit();
+  if (QDir::cleanPath(snapshots) == QDir::cleanPath(configDir_ + QStringLiteral("Snapshots")) &&
+      !QFileInfo(snapshots).isDir() && !QDir().mkpath(snapshots))
+    TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   loaded_ = true;
   ApplySettings();
   updates_->LastUpdateCheck = settings_.LastUpdateCheck();
   if (updates_->CheckDue(clock_.NowDateTime())) updates_->CheckForUpdates(false);
+}
+
+void Engine::TellUser(const QString &text, bool logged) {
+  // The event log keeps it and a window or the terminal shows it. Messages raised before
+  // loading has finished also wait for the window, which is made after the load.
+  if (!logged) log_.LogMessage(text);
+  if (!loaded_) startupMessages_ << text;
+  emit UserMessage(text);
 }
 
 void Engine::Shutdown() {
@@ -118,9 +150,14 @@ void Engine::Shutdown() {
 
 void Engine::SaveSettingsNow() {
   settings_.SetLogNumber(snapshotOptions_.LogNumber);
-  SaveSettings(settings_, SettingsFilePath(), log_);
+  const SaveResult saved = SaveSettings(settings_, SettingsFilePath(), log_);
   traffic_->Save(configDir_);
   lastSettingsSave_ = clock_.NowDateTime();
+  if (saved.groupFailed && settings_.DiagnosticsBox()) emit UserMessage(saved.message);
+  // A settings file that cannot be written at all is said once, not at every autosave.
+  if (!saved.written && !saveFailureShown_)
+    emit UserMessage(QStringLiteral("Unknown error when saving configuration to ") + SettingsFilePath());
+  saveFailureShown_ = !saved.written;
 }
 
 void Engine::ApplySettings() {
@@ -155,6 +192,11 @@ void Engine::ApplySettings() {
   updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
   updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
   updates_->FrequencyBoxChange(v.FrequencyBox);
+  ApplyChartChoices();
+  for (const auto &[page, shown] : PageVisibility(v)) display_.SetVisible(page, shown);
+  custom_->Options = CustomCommandOptionsFromSettings(v);
+  attenuation_->SetLogging(v.LoggingButton);
+  display_.Set(kLoggingButton, attenuation_->LoggingCaption());
 }
 
 void Engine::ApplyDataStoreSettings() {
@@ -171,6 +213,21 @@ void Engine::ApplyDataStoreSettings() {
   o.DoUploadData = v.DoUploadData;
 }
 
+// The per-sample or per-minute choice of each error graph: its factor and its caption.
+void Engine::ApplyChartChoices() {
+  const SettingValues &v = settings_.Values();
+  const std::pair<PerSampleChoice, bool> choices[] = {
+      {PerSampleChoice::C, v.PerSampleBoxC},           {PerSampleChoice::SES, v.PerSampleBoxSES},
+      {PerSampleChoice::F, v.PerSampleBoxF},           {PerSampleChoice::O, v.PerSampleBoxO},
+      {PerSampleChoice::R, v.PerSampleBoxR},           {PerSampleChoice::rtxtx, v.PerSampleBoxrtxtx},
+      {PerSampleChoice::LEFTRS, v.PerSampleBoxLEFTRS}, {PerSampleChoice::rtxc, v.PerSampleBoxrtxc},
+      {PerSampleChoice::rtxuc, v.PerSampleBoxrtxuc}};
+  for (auto [choice, perSample] : choices) {
+    const ChoiceCaption caption = series_->ApplyPerSampleChoice(choice, perSample);
+    display_.Set(caption.Label, caption.Text);
+  }
+}
+
 void Engine::OnSettingChanged(SettingId id) {
   if (!loaded_ || settings_.Loading()) return;
   if (const Trigger t = TriggerOfLevelText(id); t != Trigger::Count) alerts_->LevelTextEdited(t);
@@ -178,12 +235,12 @@ void Engine::OnSettingChanged(SettingId id) {
     case SettingId::Synchronise:
       cycle_.SetSynchronise(settings_.Synchronise());
       settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
-      return;
+      break;
     case SettingId::SampleRateEdit:
       cycle_.SetSampleRate(settings_.SampleRateEdit());
       if (cycle_.Options.SampleRateEdit != settings_.SampleRateEdit())
         settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
-      return;
+      break;
     case SettingId::DataFolderEdit: {
       const QString previous = dataStore_->Options.DataFolderEdit;
       if (settings_.DataFolderEdit() == previous) return;
@@ -195,8 +252,11 @@ void Engine::OnSettingChanged(SettingId id) {
       return;
     }
     default:
-      ApplySettings();
+      break;
   }
+  // A new period reaches the counters' gap rule and the per-minute factors at once, while
+  // recording too.
+  ApplySettings();
 }
 
 bool Engine::ModemConfigured() const { return LoginProblem().isEmpty(); }
@@ -227,12 +287,22 @@ void Engine::WireCycle() {
     login_ = LoadLoginDetails(ProfileFromSettings(settings_.Values()));
   };
   cycle_.OnResetRecording = [this] {
+    const DateTime now = clock_.NowDateTime();
     charts_->ResetGraphs();
     updates_->AddressLookupPending = true;
     toneCharts_->ResetGraphs();
     toneData_->ResetButtonClick(clock_.NowDateTime());
-    series_->PreviousSampleTime = clock_.NowDateTime();
     alerts_->ReadAllTriggers();
+    // The fixed range of the margin graph outlasts the reset.
+    if (!settings_.AutoscaleBox()) {
+      charts_->Marginchart.SetMaxYValue(float(settings_.MaxYEdit()));
+      charts_->Marginchart.SetMinYValue(float(settings_.MinYEdit()));
+    }
+    series_->PreviousSampleTime = now;
+    // Nothing of the previous recording is continued: a failed first sample bridges no gap.
+    series_->LastGoodSampleTime = 0;
+    recordingStart_ = now;
+    custom_->NewRecording(now);
   };
   cycle_.OnFirstSampleOfRecording = [this] {
     const DateTime now = clock_.NowDateTime();
@@ -307,7 +377,12 @@ void Engine::WireSession() {
 // The steps of one sample
 
 void Engine::WireSteps() {
-  cycle_.OnBeforeTickSample = [this] { series_->FillMissedMinutes(clock_.NowDateTime()); };
+  cycle_.OnBeforeTickSample = [this] {
+    const DateTime now = clock_.NowDateTime();
+    series_->FillMissedMinutes(now);
+    custom_->BeforeTickSample(now);
+  };
+  cycle_.DiagnosticLines = [this](EventCode result) { return DiagnosticLines(result); };
   cycle_.OnResume = [this] {
     // The paused interval is drawn as a gap: a blank point now, carrying the last values.
     const DateTime now = clock_.NowDateTime();
@@ -375,8 +450,7 @@ StepResult Engine::ParseStatistics() {
   series_->LastGoodSampleTime = cycle_.LastGoodSampleTime();
   series_->DrawBlank = std::exchange(blankNextSample_, false);
   dataStore_->SetSampleTime(cycle_.SampleTime(), record_);
-  const StatsFormat format =
-      ChooseStatsFormat(settings_.ThomBox(), ActiveToolPrefix(ProfileFromSettings(settings_.Values())));
+  const StatsFormat format = StatsFormatFromSettings(settings_.Values());
   const EventCode result = parser_->ParseLineStats(QStringView(telnet_->StatsOutput), format,
                                                    SplitOutputLines(telnet_->GinpOutput));
   series_->DrawBlank = false;
@@ -451,6 +525,73 @@ void Engine::WireUpdates() {
   connect(&cycle_, &SampleCycle::SampleFinished, this, [this](EventCode result) {
     if (result == ev::None && std::exchange(updates_->AddressLookupPending, false)) updates_->StartAddressTimer();
   });
+}
+
+// "Save extra diagnostic information": what the first sample of a Start adds to the event log.
+QStringList Engine::DiagnosticLines(EventCode result) const {
+  if (result == ev::None || result == ev::NoBitloadingData) return {telnet_->ScriptResponse};
+  QStringList lines{QString()};
+  switch (result) {
+    case ev::ExceptionDuringLogin:
+      lines << QStringLiteral("Exception during telnet login");
+      break;
+    case ev::SpecialLoginFailed:
+      lines << telnet_->ErrorText;
+      break;
+    case ev::SecondStageLoginFailed:
+      lines << telnet_->ReceiveBuffer;
+      break;
+    case ev::IncorrectLogin:
+      lines << QStringLiteral("An incorrect login name or password was supplied");
+      break;
+    default:
+      break;
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attenuation logs and the custom commands
+
+void Engine::WireAttenuationLogs() {
+  parser_->Hooks.AddLineAttenuation = [this](double down, double up, const LineStats &stats) {
+    attenuation_->AddLineAttenuation(down, up, stats.ModeClass);
+  };
+  connect(attenuation_.get(), &AttenuationLogs::Changed, this, &Engine::ShowAttenuationLogs);
+  ShowAttenuationLogs();
+  display_.Set(kLoggingButton, attenuation_->LoggingCaption());
+}
+
+void Engine::ShowAttenuationLogs() {
+  display_.Set(kLAttenuationLog, attenuation_->LAttenuationLog().join(u'\n'));
+  display_.Set(kSAttenuationLog, attenuation_->SAttenuationLog().join(u'\n'));
+}
+
+void Engine::ClearAttenuationLogs() {
+  attenuation_->ClearLogs();
+  ShowAttenuationLogs();
+}
+
+void Engine::ToggleAttenuationLogging() {
+  // The setting holds the state; applying it sets the logs and the button's caption.
+  settings_.SetLoggingButton(!settings_.LoggingButton());
+}
+
+void Engine::WireCustomCommands() {
+  // Before each session the custom commands go into it too (after the data store's reset).
+  cycle_.OnPrepareSample = [this, before = std::move(cycle_.OnPrepareSample)](bool freshStart) {
+    if (before) before(freshStart);
+    custom_->Load();
+  };
+  cycle_.OnCustomOutput = [this](bool present) { custom_->AfterSession(present, cycle_.SampleTime()); };
+}
+
+void Engine::SendNowButtonClick() { custom_->SendNow(); }
+
+std::pair<DateTime, DateTime> Engine::ScrollBounds(const TLinechart &chart) const {
+  const DateTime now = clock_.NowDateTime();
+  if (recordingStart_ > 0) return {recordingStart_, now};
+  return {chart.PointCount() > 0 ? chart.Point(0).Time : now, now};
 }
 
 void Engine::Housekeeping() {

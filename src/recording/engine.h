@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
@@ -25,6 +26,8 @@ namespace quellar {
 struct LineCharts;
 struct ToneCharts;
 class ToneData;
+class AttenuationLogs;
+class CustomCommands;
 class TLinechart;
 class TTelnetForm;
 class SampleSeries;
@@ -58,6 +61,8 @@ class Engine : public QObject {
   Settings &Config() { return settings_; }
   TTelnetForm &Telnet() { return *telnet_; }
   const ModelLists &Models() const { return models_; }
+  AttenuationLogs &AttenuationLog() { return *attenuation_; }
+  CustomCommands &Custom() { return *custom_; }
   const StatsParser &Parser() const { return *parser_; }
   SampleCycle &Cycle() { return cycle_; }
   DisplayValues &Display() { return display_; }
@@ -81,6 +86,18 @@ class Engine : public QObject {
   void SaveSettingsNow();
   // Stops recording (after the sample in progress, if any), then emits Finished.
   void StopAndQuit();
+
+  // The "Attenuation Log" page's buttons.
+  void ClearAttenuationLogs();
+  void ToggleAttenuationLogging();
+  // "Send now": the commands whose "Send now" box is set go out with the next sample.
+  void SendNowButtonClick();
+  // The limits of scrolling a time graph: the start of the recording (the first point when
+  // nothing has been recorded in this run) and now.
+  std::pair<DateTime, DateTime> ScrollBounds(const TLinechart &chart) const;
+  // Messages for the user raised while loading, before a window could show them; each is
+  // handed out once.
+  QStringList TakeStartupMessages() { return std::exchange(startupMessages_, {}); }
 
   // The statistics summary text of the latest sample.
   QString SummaryText() const { return display_.Text(QStringLiteral("StatsText")); }
@@ -111,6 +128,12 @@ class Engine : public QObject {
   void ApplyDataStoreSettings();
   void WireUpdates();
   void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
+  void TellUser(const QString &text, bool logged = false);
+  void WireAttenuationLogs();
+  void WireCustomCommands();
+  void ShowAttenuationLogs();
+  void ApplyChartChoices();
+  QStringList DiagnosticLines(EventCode result) const;
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder
@@ -132,6 +155,11 @@ class Engine : public QObject {
   std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
   std::unique_ptr<ToneCharts> toneCharts_;
   std::unique_ptr<ToneData> toneData_;
+  std::unique_ptr<AttenuationLogs> attenuation_;
+  std::unique_ptr<CustomCommands> custom_;
+  QStringList startupMessages_;  // user messages raised during Load
+  DateTime recordingStart_ = 0;
+  bool saveFailureShown_ = false;  // the settings file could not be written, and the user knows
   ModelLists models_;
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them

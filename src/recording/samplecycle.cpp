@@ -464,6 +464,17 @@ void SampleCycle::AfterStartSample(EventCode result) {
   if (result != ev::None && result != ev::Message) log_.LogEvent(result);
   if (Options.DiagnosticsBox && DiagnosticLines) {
     for (const QString &line : DiagnosticLines(result)) log_.AppendRaw(line);
+    // A failed login is kept on disk at once, with what explains it.
+    switch (result) {
+      case ev::ExceptionDuringLogin:
+      case ev::SpecialLoginFailed:
+      case ev::SecondStageLoginFailed:
+      case ev::IncorrectLogin:
+        log_.Save();
+        break;
+      default:
+        break;
+    }
   }
   if (CarryOutRequests()) return;
   display_.ActivitylightVisible = false;

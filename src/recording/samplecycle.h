@@ -130,7 +130,8 @@ class SampleCycle : public QObject {
   std::function<void(bool present)> OnCustomOutput;
   // After the first sample of a new recording: graph pages begin now.
   std::function<void()> OnFirstSampleOfRecording;
-  // Extra event-log lines after the first sample when "Save extra diagnostic information" is on.
+  // Extra event-log lines after the first sample when "Save extra diagnostic information" is on;
+  // after a failed login (results 5, 21, 26 and 30) the event log is then saved at once.
   std::function<QStringList(EventCode result)> DiagnosticLines;
   // Housekeeping after a tick's sample (snapshots, saves...).
   std::function<void()> OnHousekeeping;

@@ -117,6 +117,9 @@ void ApplyChartSettings(const SettingValues &v, LineCharts &c) {
       {&c.rtxtxChart, v.rtxtxClip, v.rtxtxEnableClippingBox, v.rtxtxLogY, v.PerSampleBoxrtxtx},
       {&c.rtxcChart, v.rtxcClip, v.rtxcEnableClippingBox, v.rtxcLogY, v.PerSampleBoxrtxc},
       {&c.rtxucChart, v.rtxucClip, v.rtxucEnableClippingBox, v.rtxucLogY, v.PerSampleBoxrtxuc},
+      {&c.SESchart, v.SESClip, v.SESEnableClippingBox, v.SESLogY, v.PerSampleBoxSES},
+      {&c.OHFErrChart, v.OHFErrClip, v.OEnableClippingBox, v.OHFErrLogY, v.PerSampleBoxO},
+      {&c.RSCorrchart, v.RSCorrClip, v.REnableClippingBox, v.RSCorrLogY, v.PerSampleBoxR},
   };
   for (const ErrorChart &e : errors) {
     e.chart->SetClipValue(float(e.clip));
@@ -125,13 +128,40 @@ void ApplyChartSettings(const SettingValues &v, LineCharts &c) {
     e.chart->SetPerSample(e.perSample);
     e.chart->SamplesPerMinute = e.perSample ? 1.0f : perMinute;
   }
-  for (TLinechart *chart : {&c.SESchart, &c.OHFErrChart, &c.RSCorrchart}) chart->SamplesPerMinute = perMinute;
   c.Marginchart.SetClipValue(float(v.MarginClip));
-  c.SESchart.SetClipValue(float(v.SESClip));
   c.Swapsperminchart.SetClipValue(float(v.PMClip));
   c.Speedchart1.SetLogYScale(v.ConnspeedLogY);
   c.Speedchart1.SetShowMaxUp(v.ShowMaxUpBox);
   c.Speedchart1.SetShowMaxDown(v.ShowMaxDownBox);
+}
+
+StatsFormat StatsFormatFromSettings(const SettingValues &v) {
+  if (v.ThomBox) return sfThomson;
+  if (v.Commandbox == kToolAdslphxcmd) return sfPhx;
+  return sfBroadcom;
+}
+
+std::vector<std::pair<QString, bool>> PageVisibility(const SettingValues &v) {
+  const std::pair<const char *, bool> pages[] = {
+      {"EventlogTab", v.EventlogBox},    {"SNRMTab", v.DoMargin},          {"SNRTab", v.DoSNRpertone},
+      {"SpeedTab", v.DoSpeed},           {"BitloadingTab", v.DoBitloading}, {"BitswapTab", v.DoBitswaps},
+      {"Swapspermintab", v.DoSwapspermin}, {"CRCTab", v.DoCRC},            {"FECTab", v.DoFEC},
+      {"SEStab", v.DoSES},               {"ESTab", v.DoES},                {"AveragesTab1", v.DoAverages},
+      {"QLNTab", v.DoQLN},               {"HLogTab", v.DoHlog}};
+  std::vector<std::pair<QString, bool>> out;
+  for (auto [page, shown] : pages) out.emplace_back(QString::fromLatin1(page), shown);
+  return out;
+}
+
+CustomCommandOptions CustomCommandOptionsFromSettings(const SettingValues &v) {
+  CustomCommandOptions o;
+  o.Page.Command = {v.CommandEdit1, v.CommandEdit2, v.CommandEdit3, v.CommandEdit4};
+  o.Page.Include = {OccasionBoxesFromText(v.CommandInclude1), OccasionBoxesFromText(v.CommandInclude2),
+                    OccasionBoxesFromText(v.CommandInclude3), OccasionBoxesFromText(v.CommandInclude4)};
+  o.EventLogButton = v.EventLogButton;
+  o.CommandHours = v.CommandHours;
+  o.CommandMinutes = v.CommandMinutes;
+  return o;
 }
 
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &o) {

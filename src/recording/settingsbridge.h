@@ -2,14 +2,19 @@
 // The settings as each part of the engine takes them: every part reads its options as a
 // plain struct, and these functions fill those structs from the settings table's values.
 
+#include <utility>
+#include <vector>
+
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "parsing/tonedata.h"
 #include "recording/samplecycle.h"
+#include "parsing/linestats.h"
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
+#include "recording/customcommands.h"
 #include "settings/settings.h"
 
 namespace quellar {
@@ -32,6 +37,17 @@ Trigger TriggerOfLevelText(SettingId id);
 // legends, zoom, the SNR overlay, snapshot size and font).
 ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v);
 void ApplyToneChartSettings(const SettingValues &v, ToneCharts &charts);
+// The statistics format: Thomson when the model is one, the "adslphxcmd" format when the
+// normal login page's tool is that one, else the Broadcom format (a custom prefix included),
+// whichever login page is in force.
+StatsFormat StatsFormatFromSettings(const SettingValues &v);
+
+// The pages of the window that the show options switch, each with whether it is shown: the
+// event log page ([misc] "Eventlog") and the graph and table pages of "Items to Monitor".
+std::vector<std::pair<QString, bool>> PageVisibility(const SettingValues &v);
+
+// The "Custom Commands" page.
+CustomCommandOptions CustomCommandOptionsFromSettings(const SettingValues &v);
 
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);

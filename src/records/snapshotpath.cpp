@@ -80,6 +80,7 @@ bool PrepareSnapshotFolder(SnapshotOptions &options, EventLog &log, bool folderC
       log.LogMessage(QStringLiteral("Unable to create uploads directory ") + uploads +
                      QStringLiteral(". Snapshot uploads disabled."));
       options.DoUploadSS = false;
+      if (options.OnUploadsDisabled) options.OnUploadsDisabled();
     }
   }
   return true;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace quellar {
 
@@ -22,6 +23,8 @@ struct SnapshotOptions {
   int LogNumber = 0;        // number of the next saved event log file
   // Rewrite the running event log file after each event (see EventLog).
   bool SaveEventLogAfter = false;
+  // Called when a saver has switched DoUploadSS off (the "Uploads" folder could not be made).
+  std::function<void()> OnUploadsDisabled;
 };
 
 // A file is prefix + name + suffix; folder is where it lands (with a trailing "/").

@@ -267,7 +267,7 @@ class Loader {
   void After(G group) {
     if (group == G::Login) {
       const QString router = s_.RouterBox();
-      if (!router.isEmpty() && options_.routerModels.contains(router))
+      if (!router.isEmpty() && !options_.routerModels.isEmpty())
         log_.LogMessage(QStringLiteral("The configured modem/router is ") + router);
     } else if (group == G::Graphs) {
       // A page must span at least an hour.

@@ -215,6 +215,8 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_I (FECClip, Graphs, "FECClipValue", 100, 200, 10000) \
   QS_I (LEFTRSClip, Graphs, "LEFTRSClipValue", 100, 10, 1000) \
   QS_I (SESClip, Graphs, "SESClipValue", 100, 10, 1000) \
+  QS_I (OHFErrClip, Graphs, "OHFErrClipValue", 20, 10, 1000) \
+  QS_I (RSCorrClip, Graphs, "RSCorrClipValue", 100, 10, 10000) \
   QS_I (PMClip, Graphs, "PMClipValue", 100, 10, 200) \
   QS_I (rtxtxClip, Graphs, "rtxtxClipValue", 20, 10, 1000) \
   QS_I (rtxcClip, Graphs, "rtxcClipValue", 20, 10, 1000) \
@@ -226,6 +228,9 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_B (rtxtxLogY, Graphs, "rtxtx Log Y", false) \
   QS_B (rtxcLogY, Graphs, "rtxc Log Y", false) \
   QS_B (rtxucLogY, Graphs, "rtxuc Log Y", false) \
+  QS_B (SESLogY, Graphs, "SES Log Y", false) \
+  QS_B (OHFErrLogY, Graphs, "OHFErr Log Y", false) \
+  QS_B (RSCorrLogY, Graphs, "RSCorr Log Y", false) \
   QS_B (ConnspeedLogY, Graphs, "Connspeed Log Y", false) \
   QS_R (PerSampleBoxC, Graphs, "CRC per sample", false, "PerMinuteBoxC") \
   QS_R (PerSampleBoxF, Graphs, "FEC per sample", false, "PerMinuteBoxF") \
@@ -233,12 +238,18 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_R (PerSampleBoxrtxtx, Graphs, "rtxtx per sample", false, "PerMinuteBoxrtxtx") \
   QS_R (PerSampleBoxrtxc, Graphs, "rtxc per sample", false, "PerMinuteBoxrtxc") \
   QS_R (PerSampleBoxrtxuc, Graphs, "rtxuc per sample", false, "PerMinuteBoxrtxuc") \
+  QS_R (PerSampleBoxSES, Graphs, "SES per sample", false, "PerMinuteBoxSES") \
+  QS_R (PerSampleBoxO, Graphs, "OHFErr per sample", false, "PerMinuteBoxO") \
+  QS_R (PerSampleBoxR, Graphs, "RSCorr per sample", false, "PerMinuteBoxR") \
   QS_B (CEnableClippingBox, Graphs, "UseCRCClipping", true) \
   QS_B (FEnableClippingBox, Graphs, "UseFECClipping", true) \
   QS_B (LEFTRSEnableClippingBox, Graphs, "UseLEFTRSClipping", true) \
   QS_B (rtxtxEnableClippingBox, Graphs, "UsertxtxClipping", true) \
   QS_B (rtxcEnableClippingBox, Graphs, "UsertxcClipping", true) \
   QS_B (rtxucEnableClippingBox, Graphs, "UsertxucClipping", true) \
+  QS_B (SESEnableClippingBox, Graphs, "UseSESClipping", false) \
+  QS_B (OEnableClippingBox, Graphs, "UseOHFErrClipping", true) \
+  QS_B (REnableClippingBox, Graphs, "UseRSCorrClipping", true) \
   QS_R (LegendLeft, Graphs, "Legend on left", false, "LegendRight") \
   QS_B (MHideLegend, Graphs, "MHideLegend", false) \
   QS_B (SHideLegend, Graphs, "SHideLegend", false) \

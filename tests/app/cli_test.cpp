@@ -181,6 +181,9 @@ TEST(CommandLine, HeadlessSamplesThatAllFailExitWith1) {
     s.SetSecondstage(false);
     s.SetSampleRateEdit(1);
     s.SetPasswordedit(secret);
+    // No diagnostic raw lines (an empty one follows a failed first sample): the output below
+    // holds only event lines and summaries.
+    s.SetDiagnosticsBox(false);
   });
   QFile key(dir + QLatin1String(kPasswordKeyFileName));
   ASSERT_TRUE(key.open(QIODevice::WriteOnly));

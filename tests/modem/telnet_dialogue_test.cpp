@@ -342,7 +342,7 @@ TEST_F(DialogueTest, EachStepHasItsTimeoutMessageAndErrorResult) {
       {"xdslcmd info --pbParams", -1, "Timeout while collecting pbParams data", ev::TelnetTimeout,
        ev::NoPbParamsData, &SessionOutputs::PbParamsOutput, "blank"},
       {"xdslcmd info --linediag", 0, "Timeout while collecting signal attn data", ev::TelnetTimeout,
-       ev::UnknownTelnetError, &SessionOutputs::LinediagOutput, nullptr},
+       ev::None, &SessionOutputs::LinediagOutput, nullptr},
       {"xdslcmd info --vendor", -1, "Timeout while collecting vendor data", ev::TelnetTimeout,
        ev::NoVendorData, &SessionOutputs::VendorOutput, "blank"},
       {"xdslcmd info --vectoring", -1, "Timeout while collecting vectoring data", ev::TelnetTimeout,

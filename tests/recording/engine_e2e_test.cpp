@@ -20,69 +20,13 @@
 #include "recording/engine.h"
 #include "parsing/statsparser.h"
 #include "services/datastore.h"
+#include "recording/engine_rig.h"
+#include "modem/modellists.h"
 #include "settings/settingsfile.h"
 #include "support/testsupport.h"
 
 namespace quellar {
 namespace {
-
-// A running quellar-modemsim on a free loopback port.
-class Simulator {
- public:
-  explicit Simulator(QStringList args) {
-    process_.setProgram(QStringLiteral(QUELLAR_MODEMSIM));
-    process_.setArguments(QStringList{"--port", "0", "--step-seconds", "10"} + args);
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start();
-    if (!process_.waitForStarted(5000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(5000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) port_ = m.captured(1).toInt();
-  }
-  ~Simulator() {
-    process_.terminate();
-    process_.waitForFinished(3000);
-  }
-  int Port() const { return port_; }
-
- private:
-  QProcess process_;
-  int port_ = 0;
-};
-
-// Writes a configuration that records from the simulator every second.
-void WriteConfig(const QString &dir, int port, const std::function<void(Settings &)> &more = {}) {
-  EventLog scratch;
-  Settings settings(dir + u'/');
-  settings.SetIPedit(QStringLiteral("127.0.0.1"));
-  settings.SetPortEdit(QString::number(port));
-  settings.SetCommandbox(6);  // xdslcmd
-  settings.SetNameedit(QStringLiteral("admin"));
-  settings.SetPasswordedit(QStringLiteral("s3cret-pw"));
-  settings.SetSecondstage(false);
-  settings.SetSampleRateEdit(1);
-  if (more) more(settings);
-  ASSERT_TRUE(SaveSettings(settings, dir + QStringLiteral("/quellar.ini"), scratch).written);
-}
-
-int CountEnding(const QStringList &lines, const QString &text) {
-  int n = 0;
-  for (const QString &l : lines) n += l.endsWith(text) || l.contains(u'\t' + text);
-  return n;
-}
-
-// Runs the event loop until pred holds or 30 s pass.
-bool WaitFor(const std::function<bool()> &pred) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < 30000) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return pred();
-}
 
 TEST(EngineEndToEnd, RecordsFromTheSimulatorAndCountsOneResync) {
   Simulator sim({"--login", "password", "--user", "admin", "--password", "s3cret-pw", "--resync-every", "3"});
@@ -168,6 +112,51 @@ TEST(EngineEndToEnd, HeadlessProgramPrintsSummariesAndStopsAfterSamples) {
   ASSERT_TRUE(quellar.waitForFinished(30000));
   EXPECT_NE(quellar.exitCode(), 0);
   EXPECT_TRUE(quellar.readAllStandardError().contains("no modem is configured"));
+}
+
+// Runs `program` headless for one sample against the simulator, with the model of the first
+// entry of the shipped model list configured; returns what it printed.
+QString RunWithShippedModel(const QString &program, QString *model) {
+  EventLog scratch;
+  const ModelLists shipped = LoadModelLists(test::DataPath(QString()), scratch);
+  if (shipped.RouterBox.size() < 2) return {};
+  *model = shipped.RouterBox[1];
+  Simulator sim({"--login", "none"});
+  QTemporaryDir dir;
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    s.SetRouterBox(*model);
+  });
+  QProcess quellar;
+  quellar.start(program, {"--headless", "--config", dir.path(), "--samples", "1"});
+  if (!quellar.waitForFinished(60000)) return {};
+  return QString::fromUtf8(quellar.readAllStandardOutput() + quellar.readAllStandardError());
+}
+
+// Run as a user runs it, from the build folder: nothing tells the program where its model
+// lists are, and it names the configured model from them.
+TEST(EngineEndToEnd, BuiltProgramFindsItsModelLists) {
+  QString model;
+  const QString out = RunWithShippedModel(QStringLiteral(QUELLAR_PROGRAM), &model);
+  ASSERT_FALSE(model.isEmpty());
+  EXPECT_TRUE(out.contains("\tThe configured modem/router is " + model)) << out.toStdString();
+  EXPECT_FALSE(out.contains("model lists were not found")) << out.toStdString();
+}
+
+// The same after an install step: program and simulator in bin/, the lists in share/quellar/.
+TEST(EngineEndToEnd, InstalledProgramFindsItsModelLists) {
+  QTemporaryDir prefix;
+  QProcess install;
+  install.start(QStringLiteral(QUELLAR_CMAKE), {"--install", test::BinaryDir(), "--prefix", prefix.path()});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+  for (const char *file : {"bin/quellar", "bin/quellar-modemsim", "share/quellar/routers.dat",
+                           "share/quellar/specialrouters.dat", "share/quellar/routertraffic.csv"})
+    EXPECT_TRUE(QFile::exists(prefix.path() + u'/' + file)) << file;
+  QString model;
+  const QString out = RunWithShippedModel(prefix.path() + "/bin/quellar", &model);
+  EXPECT_TRUE(out.contains("\tThe configured modem/router is " + model)) << out.toStdString();
 }
 
 TEST(EngineEndToEnd, HeadlessStopsCleanlyOnSigterm) {

@@ -133,7 +133,9 @@ TEST_F(UpdateCheckTest, ComparesTheSitesVersionWithTheRunningOne) {
     EXPECT_EQ(display.Visible("UpgradeTab"), c.result == UpdateService::crNewer) << c.newest;
     EXPECT_EQ(display.Visible("VersionResult"), c.result == UpdateService::crUpToDate) << c.newest;
     EXPECT_EQ(display.Visible("NoResult"), c.result == UpdateService::crNoCheck) << c.newest;
-    if (c.result == UpdateService::crNewer) EXPECT_EQ(display.Text("Changelog"), "6.2: better graphs");
+    if (c.result == UpdateService::crNewer) {
+      EXPECT_EQ(display.Text("Changelog"), "6.2: better graphs");
+    }
   }
   EXPECT_EQ(display.Text("NoResult"), "Unable to contact website for update check");
   EXPECT_EQ(display.Text("VersionResult"), "Your copy of Quellar is up to date");

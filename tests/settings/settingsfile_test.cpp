@@ -58,11 +58,81 @@ QStringList Differences(const Settings &a, const Settings &b) {
   return out;
 }
 
-TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
+// Without a settings file every key takes the value the settings file's documentation gives
+// it; the expectations are written out here, key by key, as a save would write them.
+TEST_F(SettingsFile, MissingFileGivesTheDocumentedDefaults) {
   const auto s = Load();
-  Settings defaults(folder_);
-  defaults.SetEncrypted(true);  // a load always ends ready to write enciphered passwords
-  EXPECT_EQ(Differences(*s, defaults), QStringList());
+  const QStringList shown = ShowSettingsLines(*s, path_);
+  const QString config = folder_;
+  const std::pair<const char *, QString> expected[] = {
+      {"[login] TelnetPort", "23"},
+      {"[login] Shelltext", "sh"},
+      {"[login] Usesecondstage", "0"},
+      {"[login] Thomson", "0"},
+      {"[login] Encrypted", "1"},  // a load ends ready to write enciphered passwords
+      {"[login] Synchronise", "0"},
+      {"[graphs] Samplerate", "30000"},
+      {"[special login] TelnetPort", "23"},
+      {"[special login] Delay time", "100"},
+      {"[special login] Use special", "0"},
+      {"[graphs] Hoursperpage", "2"},
+      {"[graphs] Daysperpage", "0"},
+      {"[graphs] Thickness", "1"},
+      {"[graphs] Fontname", "default"},
+      {"[graphs] TextFontname", "Monospace"},
+      {"[graphs] ShowSNRmargin", "1"},
+      {"[graphs] ShowSpeed", "1"},
+      {"[graphs] ShowCRC", "0"},
+      {"[graphs] ShowQLN", "0"},
+      {"[graphs] System uptime", "1"},
+      {"[graphs] MarginClipValue", "20"},
+      {"[graphs] MaxYValue", "10"},
+      {"[graphs] MinYValue", "0"},
+      {"[graphs] CRCClipValue", "20"},
+      {"[graphs] SESClipValue", "100"},
+      {"[graphs] PMClipValue", "100"},
+      {"[graphs] rtxucClipValue", "20"},
+      {"[graphs] Tones per pixel", "-1"},
+      {"[graphs] UseFECClipping", "1"},
+      {"[graphs] CRC per sample", "0"},
+      {"[graphs] Snapshot height", "400"},
+      {"[graphs] Snapshot width", "600"},
+      {"[colours] Graphcolour", "14221311"},
+      {"[colours] Upcolour", "32768"},
+      {"[colours] Downcolour", "255"},
+      {"[colours] SNRColour", "8388736"},
+      {"[colours] U4D4Colour", "16512"},
+      {"[snapshots] Snapshotdir", config + "Snapshots/"},
+      {"[snapshots] UseHoursperpage", "1"},
+      {"[snapshots] Hourspersnapshot", "2"},
+      {"[snapshots] Start of recording", "1"},
+      {"[snapshots] Olderthan", "7"},
+      {"[snapshots] PerMinute", "1"},
+      {"[snapshots] LogNumber", "0"},
+      {"[misc] Eventlog", "1"},
+      {"[misc] Confirm close", "1"},
+      {"[misc] Diagnostics", "1"},
+      {"[misc] Planned events", "1"},
+      {"[misc] ShowHints", "1"},
+      {"[misc] ErrorNumber", "1"},
+      {"[misc] RestartTime", "10"},
+      {"[misc] Attenuation logging", "1"},
+      {"[misc] DownloadDir", config},
+      {"[alerts] SNRM trigger", "0"},
+      {"[alerts] CRC per minute", "1"},
+      {"[alerts] SNRM option", "1"},
+      {"[alerts] Email subject", "Quellar alert"},
+      {"[alerts] SMTP port", "25"},
+      {"[alerts] Encryption type", "0"},
+      {"[webserver] Refresh period", "30"},
+      {"[webserver] Port", "55555"},
+      {"[webserver] Enable webserver", "0"},
+  };
+  for (const auto &[key, value] : expected)
+    EXPECT_TRUE(shown.contains(QString::fromLatin1(key) + u'=' + value))
+        << key << " should be " << value.toStdString() << "; shown: "
+        << shown.filter(QString::fromLatin1(key) + u'=').join(QStringLiteral(" | ")).toStdString();
+
   EXPECT_TRUE(Logged(QStringLiteral("Configuration files stored in ") + folder_));
   EXPECT_TRUE(Logged(QStringLiteral("Webserver folder is ") + folder_ + QStringLiteral("Webserver/")));
   EXPECT_TRUE(QDir(folder_ + QStringLiteral("Webserver")).exists());
@@ -361,12 +431,32 @@ TEST_F(SettingsFile, LoadingFlagTellsALoadFromAUser) {
   EXPECT_FALSE(s.Loading());
 }
 
-TEST_F(SettingsFile, ConfiguredRouterIsReportedWhenTheListHasIt) {
-  WriteIni("[login]\nRouter=Huawei HG612\n");
-  LoadOptions options;
-  options.routerModels = {QStringLiteral("None"), QStringLiteral("Huawei HG612")};
-  Load(options);
-  EXPECT_TRUE(Logged(QStringLiteral("The configured modem/router is Huawei HG612")));
+// The model is named whenever a model is stored and a model list was found.
+TEST_F(SettingsFile, ConfiguredRouterIsReportedWhenTextAndListAreThere) {
+  struct Case {
+    QByteArray stored;
+    QStringList models;
+    bool reported;
+  };
+  const QStringList list = {QStringLiteral("Select modem/router model"), QStringLiteral("Huawei HG612")};
+  const Case cases[] = {
+      {"Huawei HG612", list, true},
+      {"Zyxel VMG1312", list, true},  // not in the list: still the user's configured model
+      {"", list, false},
+      {"Huawei HG612", {}, false},  // no model list found
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored.toStdString() + (c.models.isEmpty() ? " without list" : " with list"));
+    log_.Clear();
+    WriteIni("[login]\nRouter=" + c.stored + "\n");
+    LoadOptions options;
+    options.routerModels = c.models;
+    Load(options);
+    EXPECT_EQ(Logged(QStringLiteral("The configured modem/router is")), c.reported);
+    if (c.reported) {
+      EXPECT_TRUE(Logged(QStringLiteral("The configured modem/router is ") + QString::fromUtf8(c.stored)));
+    }
+  }
 }
 
 TEST(ConfigFolder, IsDotQuellarInHome) {

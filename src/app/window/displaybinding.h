@@ -1,6 +1,6 @@
 #pragma once
-// Shows the engine's display values in the window: every label or text view whose object
-// name is the name of a display value shows that value, and is hidden or shown with it.
+// Shows the engine's display values in the window: every label, text view or button whose
+// object name is the name of a display value shows that value, and is hidden or shown with it.
 
 class QWidget;
 
@@ -10,8 +10,9 @@ class DisplayValues;
 
 namespace quellar::app {
 
-// Binds the labels (QLabel) and text views (QPlainTextEdit) under root, now and for every
-// later change. Widgets created under root afterwards are not bound.
+// Binds the labels (QLabel), text views (QPlainTextEdit), button captions and tab pages under
+// root, now and for every later change; a hidden tab page loses its tab. Widgets created
+// under root afterwards are not bound.
 void BindDisplayValues(QWidget *root, DisplayValues &values);
 
 }  // namespace quellar::app

@@ -32,6 +32,7 @@
 #include "services/updatecheck.h"
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
+#include "services/attenuationlog.h"
 #include "settings/settings.h"
 #include "ui_alertspage.h"
 #include "ui_mainwindow.h"
@@ -98,6 +99,8 @@ const TextView kTextViews[] = {
     {"StatsText", "ClipButton2", "SaveStatsButton", {"Stats", "Stats", "Stats-"}},
     {"StatsList", "ClipButton3", "SaveTDStats", {"ConnectionStats", "StatsText", "ConnectionStats-"}},
     {"Eventlist", "ClipButton11", nullptr, {}},
+    {"LAttenuationLog", "ClipButton9", nullptr, {}},
+    {"SAttenuationLog", "ClipButton13", nullptr, {}},
 };
 
 // The per-tone pages: a tab (by object name and caption) added to a tab widget of the .ui,
@@ -179,8 +182,11 @@ void MainWindow::BuildPages() {
   ConnectUpdatePages();
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
-    auto *view = new LinechartWidget(engine_.Charts().*g.member, stand->parentWidget());
+    TLinechart &chart = engine_.Charts().*g.member;
+    auto *view = new LinechartWidget(chart, stand->parentWidget());
     view->setObjectName(stand->objectName());
+    // Scrolling reaches back to the start of the recording and forward to now.
+    view->WheelBounds = view->DragBounds = [this, &chart] { return engine_.ScrollBounds(chart); };
     view->setSizePolicy(stand->sizePolicy());
     delete stand->parentWidget()->layout()->replaceWidget(stand, view);
     delete stand;
@@ -201,6 +207,12 @@ void MainWindow::BuildPages() {
   }
   ConnectEventLog(ui_->Eventlist);
   BuildTrafficPage();
+  connect(ui_->ClearLogButton, &QAbstractButton::clicked, this, [this] { engine_.ClearAttenuationLogs(); });
+  connect(ui_->LoggingButton, &QAbstractButton::clicked, this, [this] { engine_.ToggleAttenuationLogging(); });
+  connect(ui_->SaveLogButton1, &QAbstractButton::clicked, this, [this] {
+    EventLog &log = engine_.Log();
+    SaveAttenuationLogs(engine_.AttenuationLog(), log.Options(), log, engine_.ClockSource().Now());
+  });
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -432,6 +444,8 @@ void MainWindow::Start(const StartupPlan &plan) {
   }
   QTimer::singleShot(1000, this, &MainWindow::Timer4Timer);
   QTimer::singleShot(3000, this, &MainWindow::Timer5Timer);
+  // What went wrong while loading, once the window is there to say it.
+  for (const QString &text : engine_.TakeStartupMessages()) Dialogs.Inform(QStringLiteral("Quellar"), text);
 }
 
 void MainWindow::Timer4Timer() {

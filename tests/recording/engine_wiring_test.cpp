@@ -1,0 +1,500 @@
+// The engine wires its parts together: each test drives a whole Engine (its own clock, the
+// modem simulator on loopback) and looks at what the user would see: display values, the
+// event log, the graphs, the files in the configuration folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "charts/linecharts.h"
+#include "recording/engine.h"
+#include "recording/engine_rig.h"
+#include "recording/settingsbridge.h"
+#include "services/attenuationlog.h"
+
+namespace quellar {
+namespace {
+
+// Wall-clock time set by the test; the session's pauses and deadlines run in real time.
+class TestClock : public ManualClock {
+ public:
+  int64_t SteadyMs() const override { return Clock::System().SteadyMs(); }
+};
+
+// One Engine on a manual clock, recording from the simulator; samples are taken by moving
+// the clock and ticking, so the periods are exact.
+class EngineRig {
+ public:
+  explicit EngineRig(const QStringList &simArgs, const std::function<void(Settings &)> &more = {})
+      : sim_(std::make_unique<Simulator>(QStringList{"--login", "none"} + simArgs)) {
+    EXPECT_GT(sim_->Port(), 0);
+    WriteConfig(dir_.path(), sim_->Port(), [&](Settings &s) {
+      s.SetNameedit(QString());
+      s.SetPasswordedit(QString());
+      if (more) more(s);
+    });
+    engine_ = std::make_unique<Engine>(EngineOptions{dir_.path(), {}, &clock_});
+    QObject::connect(&engine_->Cycle(), &SampleCycle::SampleFinished, [this](EventCode r) {
+      ++samples_;
+      last_ = r;
+    });
+    QObject::connect(engine_.get(), &Engine::UserMessage, [this](const QString &text) { messages_ << text; });
+    engine_->Load();
+  }
+  ~EngineRig() {
+    if (engine_->Cycle().State() != RecordingState::NotRecording) Stop();
+    engine_->Shutdown();
+  }
+
+  Engine &E() { return *engine_; }
+  LineCharts &Charts() { return engine_->Charts(); }
+  QString Shown(const char *name) const { return engine_->Display().Text(QString::fromLatin1(name)); }
+  QString Dir() const { return dir_.path() + u'/'; }
+  EventCode LastResult() const { return last_; }
+  const QStringList &Messages() const { return messages_; }
+
+  // Start (its first sample runs at once) and wait for that sample.
+  bool Start() { return Await([this] { engine_->Cycle().StartButtonClick(); }); }
+  // Moves the clock on by one period of `seconds` and takes the sample that is then due.
+  bool Tick(int seconds) {
+    clock_.AdvanceMs(seconds * 1000LL);
+    return Await([this] { engine_->Cycle().Tick(); });
+  }
+  void Stop() {
+    engine_->Cycle().StopButtonClick();
+    WaitFor([this] { return engine_->Cycle().State() == RecordingState::NotRecording; });
+  }
+  void Advance(int seconds) { clock_.AdvanceMs(seconds * 1000LL); }
+  // The modem goes away: later sessions find nobody listening.
+  void StopSimulator() { sim_.reset(); }
+
+ private:
+  bool Await(const std::function<void()> &action) {
+    const int before = samples_;
+    action();
+    return WaitFor([&] { return samples_ > before && !engine_->Cycle().SampleInProgress(); });
+  }
+
+  TestClock clock_;
+  std::unique_ptr<Simulator> sim_;
+  QTemporaryDir dir_;
+  std::unique_ptr<Engine> engine_;
+  int samples_ = 0;
+  EventCode last_ = ev::None;
+  QStringList messages_;
+};
+
+int LineCount(const QString &text) { return text.isEmpty() ? 0 : int(text.count(u'\n')) + 1; }
+
+
+// --- the attenuation logs -------------------------------------------------------------------
+
+TEST(EngineWiring, AttenuationLogFollowsTheLineAndItsButtons) {
+  EngineRig rig({"--profile", "adsl2plus"}, [](Settings &s) { s.SetSampleRateEdit(10); });
+  EXPECT_EQ(rig.Shown("LAttenuationLog"), "\t\t\tDown\tUp\n");
+  EXPECT_EQ(rig.Shown("LoggingButton"), "Stop logging");
+
+  ASSERT_TRUE(rig.Start());
+  QString log = rig.Shown("LAttenuationLog");
+  ASSERT_EQ(LineCount(log), 3) << log.toStdString();
+  EXPECT_TRUE(log.section(u'\n', 2).contains(QRegularExpression("^\\d\\d \\w{3} \\d{4} [\\d:]{8}\\t\\d+\\.\\d\\t\\d+\\.\\d$")))
+      << log.toStdString();
+  ASSERT_TRUE(rig.Tick(10));  // the same attenuation adds nothing
+  EXPECT_EQ(rig.Shown("LAttenuationLog"), log);
+
+  // "Stop logging": the caption turns, the setting follows, and samples add nothing.
+  rig.E().ToggleAttenuationLogging();
+  EXPECT_EQ(rig.Shown("LoggingButton"), "Start logging");
+  EXPECT_FALSE(rig.E().Config().LoggingButton());
+  rig.E().ClearAttenuationLogs();
+  EXPECT_EQ(rig.Shown("LAttenuationLog"), "\t\t\tDown\tUp\n");
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_EQ(LineCount(rig.Shown("LAttenuationLog")), 2);
+
+  // Logging again: "Clear logs" makes the next sample write a fresh line although the
+  // attenuation has not changed.
+  rig.E().ToggleAttenuationLogging();
+  EXPECT_EQ(rig.Shown("LoggingButton"), "Stop logging");
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_EQ(LineCount(rig.Shown("LAttenuationLog")), 2);
+  rig.E().ClearAttenuationLogs();
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_EQ(LineCount(rig.Shown("LAttenuationLog")), 3);
+}
+
+TEST(EngineWiring, AttenuationLoggingStartsAsTheSettingsSay) {
+  EngineRig rig({}, [](Settings &s) { s.SetLoggingButton(false); });
+  EXPECT_EQ(rig.Shown("LoggingButton"), "Start logging");
+  EXPECT_FALSE(rig.E().AttenuationLog().Logging());
+}
+
+// --- the snapshot folder and the event log files --------------------------------------------
+
+TEST(EngineWiring, FreshConfigurationSavesItsEventLogIntoSnapshots) {
+  QTemporaryDir dir;
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  const QString snapshots = dir.path() + QStringLiteral("/Snapshots/");
+  ASSERT_TRUE(QDir(snapshots).exists());
+  EXPECT_TRUE(engine.Log().Save());
+  EXPECT_TRUE(QFile::exists(snapshots + "Eventlog0.txt"));
+  EXPECT_FALSE(engine.Log().Text().contains("Snapshot directory is read-only"));
+
+  // An overflow keeps its 500 lines in a file.
+  for (int i = 0; i < EventLog::kMaxLines; ++i) engine.Log().LogMessage(QString::number(i));
+  EXPECT_TRUE(engine.Log().Lines().first().endsWith("Event Log saved to Snapshots folder, then cleared"));
+  EXPECT_EQ(QDir(snapshots).entryList({"EventLog-*.txt"}, QDir::Files).size(), 1);
+  engine.Shutdown();
+}
+
+TEST(EngineWiring, UploadsSwitchedOffForWantOfAFolderStayOff) {
+  QTemporaryDir dir;
+  {
+    EventLog scratch;
+    Settings settings(dir.path() + u'/');
+    settings.SetDoUploadSS(true);
+    ASSERT_TRUE(SaveSettings(settings, dir.path() + "/quellar.ini", scratch).written);
+  }
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Snapshots"));
+  QFile blocker(dir.path() + "/Snapshots/Uploads");  // a file where the folder should go
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  const QString failure = QStringLiteral("Unable to create uploads directory");
+  {
+    Engine engine(EngineOptions{dir.path(), {}, nullptr});
+    engine.Load();
+    ASSERT_TRUE(engine.Config().DoUploadSS());
+    engine.Log().Save();
+    EXPECT_EQ(CountEnding(engine.Log().Lines(), failure + " " + dir.path() + "/Snapshots/Uploads/. Snapshot uploads disabled."), 1)
+        << engine.Log().Text().toStdString();
+    EXPECT_FALSE(engine.Config().DoUploadSS());
+    engine.Log().Save();
+    engine.Shutdown();
+    EXPECT_EQ(int(engine.Log().Text().count(failure)), 1);
+  }
+  Engine again(EngineOptions{dir.path(), {}, nullptr});
+  again.Load();
+  EXPECT_FALSE(again.Config().DoUploadSS());
+  again.Log().Save();
+  EXPECT_FALSE(again.Log().Text().contains(failure));
+  again.Shutdown();
+}
+
+// --- custom commands ------------------------------------------------------------------------
+
+TEST(EngineWiring, CustomCommandsGoOutOnTheirOccasionsAndAreShown) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(30);
+    s.SetCommandEdit1(QStringLiteral("atstart"));
+    s.SetCommandInclude1(QStringLiteral("100000"));
+    s.SetCommandEdit2(QStringLiteral("periodic"));
+    s.SetCommandInclude2(QStringLiteral("000010"));
+    s.SetCommandMinutes(2);
+    s.SetCommandEdit3(QStringLiteral("onrequest"));
+    s.SetCommandInclude3(QStringLiteral("000001"));
+  });
+  const auto shown = [&] { return rig.Shown("CommandOutput"); };
+  ASSERT_TRUE(rig.Start());
+  EXPECT_TRUE(shown().startsWith("05 Mar 2024 14:07:09\n")) << shown().toStdString();
+  EXPECT_TRUE(shown().contains("atstart")) << shown().toStdString();
+  EXPECT_FALSE(shown().contains("periodic"));
+  EXPECT_FALSE(shown().contains("onrequest"));
+
+  // Neither due nor asked for: nothing is sent, nothing added.
+  const QString afterStart = shown();
+  ASSERT_TRUE(rig.Tick(30));
+  EXPECT_EQ(shown(), afterStart);
+
+  // "Send now" goes out with the next sample, once.
+  rig.E().SendNowButtonClick();
+  ASSERT_TRUE(rig.Tick(30));
+  EXPECT_TRUE(shown().startsWith(afterStart + "\n\n")) << shown().toStdString();
+  EXPECT_EQ(int(shown().count("onrequest: not found")), 1);
+  ASSERT_TRUE(rig.Tick(30));
+  EXPECT_EQ(int(shown().count("onrequest: not found")), 1);
+
+  // Two minutes after the start of the recording the periodic command is due.
+  ASSERT_TRUE(rig.Tick(30));
+  EXPECT_EQ(int(shown().count("periodic: not found")), 1) << shown().toStdString();
+  EXPECT_EQ(int(shown().count("atstart: not found")), 1);
+  EXPECT_FALSE(rig.E().Log().Text().contains("periodic"));
+}
+
+TEST(EngineWiring, CustomCommandOutputCanGoToTheEventLog) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetCommandEdit4(QStringLiteral("atstart"));
+    s.SetCommandInclude4(QStringLiteral("100000"));
+    s.SetEventLogButton(true);
+  });
+  ASSERT_TRUE(rig.Start());
+  const QStringList lines = rig.E().Log().Lines();
+  const qsizetype stamp = lines.indexOf(QStringLiteral("05 Mar 2024 14:07:09"));
+  ASSERT_GT(stamp, 0) << rig.E().Log().Text().toStdString();
+  EXPECT_EQ(lines[stamp - 1], QString());  // a blank line parts it from what came before
+  EXPECT_TRUE(lines.mid(stamp + 1).join(u'\n').contains("atstart"));
+  EXPECT_EQ(rig.Shown("CommandOutput"), QString());
+}
+
+// --- "Save extra diagnostic information" ----------------------------------------------------
+
+TEST(EngineWiring, DiagnosticsExplainAFailedFirstLoginAndSaveTheLog) {
+  struct Case {
+    bool diagnostics;
+    bool wrongPassword;
+    const char *explanation;  // the raw line after the empty one; null: none
+    bool saved;
+  };
+  const Case cases[] = {
+      {true, true, "An incorrect login name or password was supplied", true},
+      {false, true, nullptr, false},
+      {true, false, nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "diagnostics " << c.diagnostics << " wrong password " << c.wrongPassword);
+    EngineRig rig({"--login", "password", "--user", "admin", "--password", c.wrongPassword ? "other" : "pw"},
+                  [&](Settings &s) {
+                    s.SetDiagnosticsBox(c.diagnostics);
+                    s.SetPauseBox(false);
+                  });
+    rig.E().Config().SetNameedit(QStringLiteral("admin"));
+    rig.E().Config().SetPasswordedit(QStringLiteral("pw"));
+    ASSERT_TRUE(rig.Start());
+    const QStringList lines = rig.E().Log().Lines();
+    const qsizetype failed = lines.indexOf(QRegularExpression(".*\\tIncorrect login name or password$"));
+    EXPECT_EQ(failed >= 0, c.wrongPassword);
+    if (c.explanation) {
+      ASSERT_GE(failed, 0);
+      ASSERT_GT(lines.size(), failed + 2) << rig.E().Log().Text().toStdString();
+      EXPECT_EQ(lines[failed + 1], QString());
+      EXPECT_EQ(lines[failed + 2], QString::fromLatin1(c.explanation));
+    } else {
+      EXPECT_FALSE(lines.contains("An incorrect login name or password was supplied"));
+    }
+    const QString saved = rig.Dir() + "Snapshots/Eventlog0.txt";
+    EXPECT_EQ(QFile::exists(saved), c.saved);
+    if (c.saved) {
+      QFile f(saved);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(f.readAll().contains(c.explanation));
+    }
+  }
+}
+
+// --- the period, the gap rule and a new recording -------------------------------------------
+
+TEST(EngineWiring, NewPeriodWhileRecordingKeepsCountingErrors) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(1); });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(1));
+  ASSERT_TRUE(rig.Tick(1));
+  rig.E().Config().SetSampleRateEdit(6);
+  EXPECT_FLOAT_EQ(rig.Charts().CRCchart.SamplesPerMinute, 10.0f);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(rig.Tick(6));
+    ASSERT_EQ(rig.LastResult(), ev::None);
+    // The simulator's line corrects errors (FEC) in every session: each sample counts some.
+    EXPECT_GT(rig.Charts().FECchart.LatestPoint().Down, 0.0f) << "sample " << i << " after the change";
+  }
+}
+
+TEST(EngineWiring, FailedFirstSampleOfANewRecordingBridgesNoGap) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_EQ(rig.LastResult(), ev::None);
+  rig.Stop();
+  rig.Advance(10 * 60);
+  rig.StopSimulator();
+  ASSERT_TRUE(rig.Start());
+  ASSERT_NE(rig.LastResult(), ev::None);
+  ASSERT_TRUE(rig.Tick(30));
+  // Nothing of the previous recording is carried on as blank minutes.
+  EXPECT_EQ(rig.Charts().Marginchart.PointCount(), 0);
+  EXPECT_EQ(rig.Charts().CRCchart.PointCount(), 0);
+}
+
+TEST(EngineWiring, NewRecordingKeepsTheMarginGraphsFixedRange) {
+  struct Case {
+    bool autoscale;
+    float max, min;
+  };
+  for (const Case &c : {Case{false, 30, 5}, Case{false, 12, -2}, Case{true, 10, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "autoscale " << c.autoscale << " range " << c.min << ".." << c.max);
+    EngineRig rig({}, [&](Settings &s) {
+      s.SetAutoscaleBox(c.autoscale);
+      s.SetMaxYEdit(int(c.max));
+      s.SetMinYEdit(int(c.min));
+    });
+    rig.StopSimulator();  // the range is set whether or not the modem answers
+    for (int round = 0; round < 2; ++round) {  // Start, then Stop and Start again
+      ASSERT_TRUE(rig.Start());
+      EXPECT_FLOAT_EQ(rig.Charts().Marginchart.MaxYValue(), c.max);
+      EXPECT_FLOAT_EQ(rig.Charts().Marginchart.MinYValue(), c.min);
+      rig.Stop();
+    }
+  }
+}
+
+// --- pages and captions ---------------------------------------------------------------------
+
+TEST(EngineWiring, ShowOptionsShowAndHideTheirPages) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetEventlogBox(false);
+    s.SetDoCRC(true);
+    s.SetDoFEC(false);
+  });
+  const DisplayValues &d = rig.E().Display();
+  EXPECT_FALSE(d.Visible("EventlogTab"));
+  EXPECT_TRUE(d.Visible("CRCTab"));
+  EXPECT_FALSE(d.Visible("FECTab"));
+  EXPECT_TRUE(d.Visible("SNRMTab"));
+  rig.E().Config().SetEventlogBox(true);
+  rig.E().Config().SetDoMargin(false);
+  EXPECT_TRUE(d.Visible("EventlogTab"));
+  EXPECT_FALSE(d.Visible("SNRMTab"));
+}
+
+TEST(EngineWiring, PerSampleChoicesSetCaptionsAndFactors) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(20);
+    s.SetPerSampleBoxC(true);
+    s.SetPerSampleBoxSES(false);
+    s.SetPerSampleBoxR(true);
+  });
+  struct Case {
+    const char *label;
+    const char *caption;
+    TLinechart LineCharts::*chart;
+    float factor;
+  };
+  const Case cases[] = {
+      {"CperminLabel", "CRC/sample", &LineCharts::CRCchart, 1.0f},
+      {"SESperminLabel", "SES/min", &LineCharts::SESchart, 3.0f},
+      {"FperminLabel", "FEC/min", &LineCharts::FECchart, 3.0f},
+      {"OperminLabel", "OHFErr/min", &LineCharts::OHFErrChart, 3.0f},
+      {"RperminLabel", "RSCorr/sample", &LineCharts::RSCorrchart, 1.0f},
+      {"rtxtxperminLabel", "rtx_tx/min", &LineCharts::rtxtxChart, 3.0f},
+      {"LEFTRSperminLabel", "LEFTRS/min", &LineCharts::LEFTRSChart, 3.0f},
+      {"rtxcperminLabel", "rtx_c/min", &LineCharts::rtxcChart, 3.0f},
+      {"rtxucperminLabel", "rtx_uc/min", &LineCharts::rtxucChart, 3.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(rig.Shown(c.label), QString::fromLatin1(c.caption));
+    EXPECT_FLOAT_EQ((rig.Charts().*c.chart).SamplesPerMinute, c.factor);
+    EXPECT_EQ((rig.Charts().*c.chart).PerSample(), c.factor == 1.0f);
+  }
+  rig.E().Config().SetPerSampleBoxF(true);
+  EXPECT_EQ(rig.Shown("FperminLabel"), "FEC/sample");
+}
+
+TEST(EngineWiring, SesOhfErrAndRsCorrGraphsTakeTheirClipAndScaleOptions) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSESClip(300);
+    s.SetSESEnableClippingBox(true);
+    s.SetSESLogY(true);
+    s.SetOHFErrClip(40);
+    s.SetOEnableClippingBox(false);
+    s.SetRSCorrClip(500);
+    s.SetRSCorrLogY(true);
+  });
+  LineCharts &c = rig.Charts();
+  EXPECT_FLOAT_EQ(c.SESchart.ClipValue(), 300.0f);
+  EXPECT_TRUE(c.SESchart.UseClipping());
+  EXPECT_TRUE(c.SESchart.LogYScale());
+  EXPECT_FLOAT_EQ(c.OHFErrChart.ClipValue(), 40.0f);
+  EXPECT_FALSE(c.OHFErrChart.UseClipping());
+  EXPECT_FALSE(c.OHFErrChart.LogYScale());
+  EXPECT_FLOAT_EQ(c.RSCorrchart.ClipValue(), 500.0f);
+  EXPECT_TRUE(c.RSCorrchart.UseClipping());
+  EXPECT_TRUE(c.RSCorrchart.LogYScale());
+}
+
+// --- the scrolling bounds of the graphs ------------------------------------------------------
+
+TEST(EngineWiring, GraphsScrollFromTheRecordingStartToNow) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
+  TLinechart &margin = rig.Charts().Marginchart;
+  ASSERT_TRUE(rig.Start());
+  const DateTime start = margin.Point(0).Time;
+  ASSERT_TRUE(rig.Tick(30));
+  rig.Advance(600);  // no sample for ten minutes: now is well past the last point
+  const auto [lower, upper] = rig.E().ScrollBounds(margin);
+  EXPECT_LE(lower, start);
+  EXPECT_GT(SecondsBetween(upper, margin.LatestPoint().Time), 590);
+  EXPECT_EQ(SecondsBetween(upper, rig.E().ClockSource().NowDateTime()), 0);
+}
+
+// --- messages for the user ------------------------------------------------------------------
+
+TEST(EngineWiring, UnreadableModelListIsToldToTheUser) {
+  QTemporaryDir config, data;
+  QFile broken(data.path() + "/routers.dat");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a whole record");
+  broken.close();
+  Engine engine(EngineOptions{config.path(), data.path(), nullptr});
+  QStringList told;
+  QObject::connect(&engine, &Engine::UserMessage, [&](const QString &text) { told << text; });
+  engine.Load();
+  const QString message = QStringLiteral("Unable to read data from file \"routers.dat\"");
+  EXPECT_EQ(told, QStringList{message});
+  // The window is made after loading: it is handed the message once.
+  EXPECT_EQ(engine.TakeStartupMessages(), QStringList{message});
+  EXPECT_EQ(engine.TakeStartupMessages(), QStringList{});
+  engine.Shutdown();
+}
+
+TEST(EngineWiring, SettingsFileThatCannotBeWrittenIsToldOnce) {
+  QTemporaryDir config;
+  Engine engine(EngineOptions{config.path(), {}, nullptr});
+  engine.Load();
+  ASSERT_TRUE(QDir().mkpath(engine.SettingsFilePath()));  // a folder stands where the file goes
+  QStringList told;
+  QObject::connect(&engine, &Engine::UserMessage, [&](const QString &text) { told << text; });
+  engine.SaveSettingsNow();
+  engine.SaveSettingsNow();
+  EXPECT_EQ(told, QStringList{"Unknown error when saving configuration to " + engine.SettingsFilePath()});
+  QDir(engine.SettingsFilePath()).removeRecursively();
+  engine.SaveSettingsNow();
+  EXPECT_EQ(told.size(), 1);
+  engine.Shutdown();
+}
+
+// --- the statistics format --------------------------------------------------------------------
+
+TEST(SettingsBridge, StatisticsFormatFollowsTheModelAndTheNormalPagesTool) {
+  struct Case {
+    bool thomson;
+    int tool;            // the normal page's tool
+    bool specialLogin;
+    int specialTool;
+    const char *customPrefix;
+    StatsFormat expected;
+  };
+  const Case cases[] = {
+      {false, 6, false, 0, "", sfBroadcom},                       // xdslcmd
+      {false, kToolAdslphxcmd, false, 0, "", sfPhx},
+      {true, kToolAdslphxcmd, false, 0, "", sfThomson},           // Thomson first
+      {false, kCommandStyleCustom, false, 0, "adslphxcmd", sfBroadcom},  // a custom prefix
+      {false, 6, true, kToolAdslphxcmd, "", sfBroadcom},          // the special page's tool
+      {false, kToolAdslphxcmd, true, 6, "", sfPhx},               // the normal page decides
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "tool " << c.tool << " special " << c.specialLogin << "/" << c.specialTool);
+    Settings s(QStringLiteral("/c/"));
+    SettingValues v = s.Values();
+    v.ThomBox = c.thomson;
+    v.Commandbox = c.tool;
+    v.SpecialLogin = c.specialLogin;
+    v.SCommandBox = c.specialTool;
+    v.CustomPrefixEdit = QString::fromLatin1(c.customPrefix);
+    EXPECT_EQ(StatsFormatFromSettings(v), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quellar
