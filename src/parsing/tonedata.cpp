@@ -125,7 +125,8 @@ void ToneData::ReadBitLoading(const ToneSampleInputs &in, bool withStore, const 
     const BitTable &table = parsed ? *parsed : own;
     if (!table.HeaderFound) return;
     for (const ToneValue &v : table.Values) {
-      const int bits = int(v.Value);
+      // A garbled figure cannot overflow the conversion; real loadings are 0..15 bits.
+      const int bits = std::isfinite(v.Value) ? int(std::clamp(v.Value, 0.0f, 255.0f)) : 0;
       if (o.DoBitloading) charts_.Bitchart1.SetToneValue(v.Tone, bits);
       if (o.DoBitswaps) {
         const int prev = PrevBits[size_t(v.Tone)];
