@@ -7,6 +7,7 @@
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
 #include "services/eventlog.h"
+#include "settings/settingsfile.h"
 #include "windowfixture.h"
 
 namespace quellar::test {
@@ -200,6 +201,19 @@ TEST_F(WindowTest, CloseFollowsConfirmationAndMinimiseOptions) {
     EXPECT_EQ(questions.size(), c.questions) << c.what;
     EXPECT_EQ(window->isMinimized(), c.minimiseOnClose && !c.fromTray) << c.what;
   }
+}
+
+// Closing the window ends the engine: what changed during the run is in the settings file.
+TEST_F(WindowTest, CloseShutsTheEngineDownAndSavesTheSettings) {
+  window->Options.ConfirmCloseBox = false;
+  window->show();
+  settings.SetSampleRateEdit(37);
+  ASSERT_TRUE(window->close());
+  EXPECT_EQ(shutdowns, 1);
+  EventLog scratch;
+  Settings saved(engine.ResolvedConfigDir());
+  LoadSettings(saved, engine.SettingsFilePath(), scratch);
+  EXPECT_EQ(saved.SampleRateEdit(), 37);
 }
 
 // Without a tray a minimised window must stay reachable: "Minimise to system tray" then

@@ -69,6 +69,17 @@ std::vector<Sample> ClockBack(std::mt19937 &rng) {
   return s;
 }
 
+// Data from a day before the page to two days after it, with gaps from seconds to an hour, so
+// lines cross both page edges from points near them and from points far away.
+std::vector<Sample> PastBothEdges(std::mt19937 &rng) {
+  const double gaps[] = {2.6, 45.0, 600.0, 3600.0};
+  std::uniform_int_distribution<int> pick(0, 3);
+  std::uniform_real_distribution<float> value(0.0f, 30.0f);
+  std::vector<Sample> s;
+  for (double t = -86400.0; t < 2 * 86400.0; t += gaps[pick(rng)]) s.push_back({t, value(rng), value(rng), false});
+  return s;
+}
+
 struct ChartSetup {
   const char *name;
   TLinechartType type;
@@ -110,7 +121,7 @@ TEST(LinechartReduction, DrawsTheSamePixelsAsEveryPoint) {
   };
   const std::pair<const char *, Pattern> patterns[] = {
       {"noisy", Noisy}, {"sawtooth", Sawtooth}, {"all blank", AllBlank},
-      {"split columns", SplitColumns}, {"clock back", ClockBack},
+      {"split columns", SplitColumns}, {"clock back", ClockBack}, {"past both edges", PastBothEdges},
   };
   const TLinechart::TGraphType styles[] = {TLinechart::gtLine, TLinechart::gtBar, TLinechart::gtDot};
   ManualClock clock;

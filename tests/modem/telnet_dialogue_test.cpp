@@ -182,6 +182,8 @@ TEST_F(DialogueTest, LoginFailuresEndWithTheirResultAfterTheirDeadline) {
   const QString lost = QStringLiteral("Telnet connection lost: Connection closed by the modem/router");
   const std::vector<Case> cases = {
       {"refused", [](DialogueTest &t) { t.modem.refuse = true; }, ev::UnableToLogin, {}, 0},
+      {"connect never answered", [](DialogueTest &t) { t.modem.neverConnects = true; },
+       ev::UnableToLogin, {}, 3000},
       {"unusable address", [](DialogueTest &t) { t.modem.badAddress = true; },
        ev::ExceptionDuringLogin, {"Invalid modem/router address"}, 0},
       {"silent modem", [](DialogueTest &t) { t.modem.banner.clear(); }, ev::UnableToLogin, {},

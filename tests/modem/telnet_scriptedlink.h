@@ -24,6 +24,7 @@ struct ScriptedModem {
 
   ManualClock clock;
   bool refuse = false;      // nothing listens on the port
+  bool neverConnects = false;  // the connection is never answered: the wait runs to its deadline
   bool badAddress = false;  // the address cannot be used at all
   QByteArray banner;        // printed as soon as the connection is up
   // The answer to each line the dialogue sends (without its CR LF); empty text: silence.
@@ -49,7 +50,12 @@ class ScriptedLink final : public TelnetLink {
     if (connected_ && !m_.banner.isEmpty()) pending_.append({m_.Now(), m_.banner, false});
     return true;
   }
-  bool WaitConnected(int64_t) override { return connected_; }
+  bool WaitConnected(int64_t deadlineMs) override {
+    if (!m_.neverConnects) return connected_;
+    if (m_.Now() < deadlineMs) m_.clock.AdvanceMs(deadlineMs - m_.Now());
+    connected_ = false;
+    return false;
+  }
   bool IsConnected() const override { return connected_; }
 
   bool Send(QByteArrayView bytes) override {

@@ -301,6 +301,34 @@ TEST(EngineWiring, NewPeriodWhileRecordingKeepsCountingErrors) {
   }
 }
 
+TEST(EngineWiring, ResumeAfterAPauseDrawsTheGapAsABlankMark) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(10); });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(10));
+  ASSERT_EQ(rig.LastResult(), ev::None);
+  EXPECT_FALSE(rig.Charts().Marginchart.LatestPoint().DrawBlank);
+  rig.E().Cycle().PauseButtonClick();
+  ASSERT_EQ(rig.E().Cycle().State(), RecordingState::Paused);
+  rig.Advance(5 * 60);
+  ASSERT_TRUE(rig.Start());  // resumes and samples at once
+  ASSERT_EQ(rig.LastResult(), ev::None);
+  EXPECT_TRUE(rig.Charts().Marginchart.LatestPoint().DrawBlank) << "the paused minutes must show as a gap";
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_FALSE(rig.Charts().Marginchart.LatestPoint().DrawBlank) << "only the first sample after the pause";
+}
+
+TEST(EngineWiring, ShutdownSavesAValueChangedDuringTheRun) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(10); });
+  ASSERT_TRUE(rig.Start());
+  rig.Stop();
+  rig.E().Config().SetSampleRateEdit(37);
+  rig.E().Shutdown();
+  EventLog scratch;
+  Settings saved(rig.Dir());
+  LoadSettings(saved, rig.Dir() + QStringLiteral("quellar.ini"), scratch);
+  EXPECT_EQ(saved.SampleRateEdit(), 37);
+}
+
 TEST(EngineWiring, FailedFirstSampleOfANewRecordingBridgesNoGap) {
   EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
   ASSERT_TRUE(rig.Start());

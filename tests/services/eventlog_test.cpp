@@ -180,3 +180,85 @@ TEST_F(EventLogTest, SaveAfterEachEventRewritesTheNextNumberedFile) {
 
 }  // namespace
 }  // namespace quellar
+
+namespace quellar {
+namespace {
+
+// Every numbered event against the exact text the log must show for it, written out here by hand
+// (not taken from the code) so a changed word anywhere in the log's vocabulary fails.
+TEST(EventLogTexts, EveryCodeHasItsText) {
+  struct Row {
+    EventCode code;
+    const char *text;
+  };
+  const Row rows[] = {
+      {1, "Previous sample still being processed"},
+      {2, "No DSL connection"},
+      {3, "Modem/router failed to respond to telnet request"},
+      {4, "Unable to login to modem/router"},
+      {5, "Second stage login failed"},
+      {6, "Unable to login to CLI"},
+      {7, "No data received"},
+      {8, "No stats received"},
+      {9, "No bitloading data received"},
+      {10, "No SNR per tone data received"},
+      {11, "No QLN data received"},
+      {12, "No HLog data received"},
+      {13, "No pbParams data received"},
+      {14, "No vendor data received"},
+      {15, "No uptime data received"},
+      {16, "Snapshot directory is read-only"},
+      {17, "Recording started"},
+      {18, "Recording resumed"},
+      {19, "Recording paused"},
+      {20, "Recording stopped"},
+      {21, "Incorrect login name or password"},
+      {22, "CLI command failed to execute"},
+      {23, "Modem/router failed to respond"},
+      {24, "Resync command issued"},
+      {25, "Auto snapshots taken"},
+      {26, "Exception during telnet login"},
+      {27, "File download failed"},
+      {28, "Updated version downloaded"},
+      {29, "ES per hour snapshot failed"},
+      {30, "Special login failed"},
+      {31, "Average error data reset"},
+      {32, "Unable to save average errors text"},
+      {33, "Advanced tweak command sent"},
+      {34, "Attempt to apply advanced tweaks failed"},
+      {35, "IP address is now 203.0.113.7"},
+      {36, "Unable to determine IP address"},
+      {37, "Restored XML file graphs.xml"},
+      {38, "Returned to normal operation"},
+      {39, "Failed to restore XML file graphs.xml"},
+      {40, "Failed to return to normal operation"},
+      {41, "Unable to save XML file"},
+      {42, "Unable to restore XML file"},
+      {43, "Deleted snapshots in folder /snaps/old"},
+      {44, "Failed to delete snapshots in folder /snaps/old"},
+      {45, "No traffic data received"},
+      {46, "Unknown Event"},
+      {47, "Unknown Event"},
+      {48, "Reset the current day's traffic"},
+      {49, "Reset the current month's traffic"},
+      {50, "Unknown Event"},
+      {51, "Option \"Tolvane co-operation\" was set"},
+      {52, "Option \"Tolvane co-operation\" was unset"},
+      {53, "Unable to determine if Tolvane programs are running"},
+      {54, "a free text"},
+      {55, "Unknown telnet error"},
+      {56, "Telnet timeout"},
+      {57, "Unknown Event"},
+  };
+  ManualClock clock;
+  EventLog log{clock};
+  log.SnapshotName = "ES per hour";
+  log.PublicAddress = "203.0.113.7";
+  log.XmlFileName = "graphs.xml";
+  log.FolderName = "/snaps/old";
+  log.EventMessage = "a free text";
+  for (const Row &row : rows) EXPECT_EQ(log.TextFor(row.code), QString::fromUtf8(row.text)) << "event " << row.code;
+}
+
+}  // namespace
+}  // namespace quellar
