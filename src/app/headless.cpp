@@ -1,7 +1,7 @@
 // The headless front: the same engine without widgets. Event log lines go to standard output;
 // SIGINT or SIGTERM stops recording and saves as a normal exit does.
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -14,7 +14,9 @@
 namespace quellar::app {
 
 int RunHeadless(int argc, char **argv, const CommandLine &args) {
-  QCoreApplication app(argc, argv);
+  // Snapshots draw text, which needs a GUI application; without a display it draws off-screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quellar"));
   QTextStream err(stderr);
 

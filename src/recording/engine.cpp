@@ -17,6 +17,8 @@
 #include "recording/datadir.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
+#include "records/graphdata.h"
+#include "records/snapshots.h"
 #include "services/datastore.h"
 #include "services/updatecheck.h"
 #include "services/attenuationlog.h"
@@ -58,7 +60,9 @@ Engine::Engine(EngineOptions options, QObject *parent)
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
       toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
-      custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)) {
+      custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
+      snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
+      graphData_(std::make_unique<GraphDataFiles>(snapshotOptions_, log_)) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -86,6 +90,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireAlerts();
   WireAttenuationLogs();
   WireCustomCommands();
+  WireSnapshots();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -125,6 +130,7 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   loaded_ = true;
   ApplySettings();
+  graphData_->KeepLeftovers(clock_.Now());
   updates_->LastUpdateCheck = settings_.LastUpdateCheck();
   if (updates_->CheckDue(clock_.NowDateTime())) updates_->CheckForUpdates(false);
 }
@@ -144,6 +150,8 @@ void Engine::Shutdown() {
   restart_->stop();
   alerts_->StopAlarmFlash();
   if (!loaded_) return;
+  snapshots_->OnExit(clock_.Now());
+  graphData_->SaveChecked(true, snapshots_->Options.Checked, clock_.Now());
   if (settings_.SaveonexitBox() || settings_.SaveFailedThisRun()) log_.Save();
   SaveSettingsNow();
 }
@@ -187,6 +195,7 @@ void Engine::ApplySettings() {
   series_->Options.FECpm = v.FECPerMinuteBox;
   alerts_->Options = AlertOptionsFromSettings(v);
   ApplyDataStoreSettings();
+  ApplySnapshotRunSettings(v, snapshots_->Options);
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
   updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
@@ -284,6 +293,9 @@ void Engine::WireCycle() {
   cycle_.OnStart = [this] {
     telnet_->IsHG622 = settings_.IsHG622Box();
     SaveSettingsNow();
+    // Recording never feeds a graph that shows a file: the live points come back first.
+    if (graphData_->AnyRestored()) graphData_->ReturnToNormal();
+    snapshots_->RecordingStarted(clock_.Now());
     login_ = LoadLoginDetails(ProfileFromSettings(settings_.Values()));
   };
   cycle_.OnResetRecording = [this] {
@@ -313,6 +325,11 @@ void Engine::WireCycle() {
     telnet_->QlnCollected = telnet_->HlogCollected = false;
     series_->ClearSwapCounters();
   };
+  connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
+    // Stop (not Pause) saves the graphs whose stop boxes are checked.
+    if (state == RecordingState::NotRecording)
+      graphData_->SaveChecked(false, snapshots_->Options.Checked, clock_.Now());
+  });
   cycle_.PrepareCommands = [this] { return PrepareCommands(); };
   cycle_.OnHousekeeping = [this] { Housekeeping(); };
   MirrorCycleDisplay();
@@ -387,6 +404,8 @@ void Engine::WireSteps() {
     // The paused interval is drawn as a gap: a blank point now, carrying the last values.
     const DateTime now = clock_.NowDateTime();
     series_->FillMissedMinutes(now);
+    if (graphData_->AnyRestored()) graphData_->ReturnToNormal();
+    snapshots_->RecordingStarted(clock_.Now());
     blankNextSample_ = true;
     BlankPoints({&charts_->Swapsperminchart, &charts_->CRCchart, &charts_->FECchart, &charts_->LEFTRSChart,
                  &charts_->rtxtxChart, &charts_->rtxcChart, &charts_->rtxucChart},
@@ -592,6 +611,79 @@ std::pair<DateTime, DateTime> Engine::ScrollBounds(const TLinechart &chart) cons
   const DateTime now = clock_.NowDateTime();
   if (recordingStart_ > 0) return {recordingStart_, now};
   return {chart.PointCount() > 0 ? chart.Point(0).Time : now, now};
+}
+
+void Engine::WireSnapshots() {
+  // Each chart that can be photographed draws itself; a chart is one line here.
+  const std::pair<const char *, TLinechart LineCharts::*> lineCharts[] = {
+      {"Marginchart", &LineCharts::Marginchart},   {"Speedchart1", &LineCharts::Speedchart1},
+      {"Swapsperminchart", &LineCharts::Swapsperminchart}, {"CRCchart", &LineCharts::CRCchart},
+      {"FECchart", &LineCharts::FECchart},         {"SESchart", &LineCharts::SESchart},
+      {"rtxtxChart", &LineCharts::rtxtxChart},     {"rtxcChart", &LineCharts::rtxcChart},
+      {"rtxucChart", &LineCharts::rtxucChart},     {"LEFTRSChart", &LineCharts::LEFTRSChart},
+      {"OHFErrChart", &LineCharts::OHFErrChart},   {"RSCorrchart", &LineCharts::RSCorrchart},
+      {"TrafficperminChart", &LineCharts::TrafficperminChart}};
+  for (auto [name, member] : lineCharts) {
+    TLinechart *chart = &(charts_.get()->*member);
+    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
+  }
+  snapshots_->SetPainter(QStringLiteral("TrafficChart"), [this](const QString &f) { return traffic_->Chart().SaveToPNG(f); });
+  const std::pair<const char *, TBitchart ToneCharts::*> bitCharts[] = {{"Bitchart1", &ToneCharts::Bitchart1},
+                                                                       {"Bitswapchart", &ToneCharts::Bitswapchart}};
+  for (auto [name, member] : bitCharts) {
+    TBitchart *chart = &(toneCharts_.get()->*member);
+    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
+  }
+  const std::pair<const char *, TLinediagchart ToneCharts::*> diagCharts[] = {
+      {"QLNchart", &ToneCharts::QLNchart}, {"HLogchart", &ToneCharts::HLogchart}, {"SNRchart", &ToneCharts::SNRchart}};
+  for (auto [name, member] : diagCharts) {
+    TLinediagchart *chart = &(toneCharts_.get()->*member);
+    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
+  }
+  snapshots_->Refresh = [this](SnapshotRunOptions &o) {
+    const TrafficOptions &t = traffic_->Options;
+    o.TrafficView = static_cast<int>(t.View);
+    if (t.MonitorTrafficBox)
+      o.Checked.insert(QStringLiteral("MonitorTrafficBox"));
+    else
+      o.Checked.remove(QStringLiteral("MonitorTrafficBox"));
+  };
+  snapshots_->SelectTrafficView = [this](int view) {
+    traffic_->Options.View = static_cast<TrafficView>(view);
+    traffic_->ApplyOptions();
+  };
+  snapshots_->TextOf = [this](const QString &view) { return display_.Text(view); };
+  snapshots_->GraphData = graphData_.get();
+  for (const GraphDataKind &k : GraphDataKinds()) {
+    for (auto [name, member] : lineCharts)
+      if (qstrcmp(name, k.chart) == 0) graphData_->SetChart(QLatin1String(k.chart), &(charts_.get()->*member));
+  }
+  graphData_->ShowLabel = [this](const QString &label, const QString &text) {
+    display_.Set(label, text);
+    display_.SetVisible(label, true);
+  };
+  graphData_->Message = [this](const QString &text) { emit UserMessage(text); };
+  // Automatic snapshots and the daily clean-up are checked on the sampling cycle's tick.
+  connect(tick_, &QTimer::timeout, this, [this] { snapshots_->Tick(clock_.Now()); });
+}
+
+void Engine::RestoreGraphButtonClick(const QString &file) {
+  if (cycle_.State() == RecordingState::Recording) {
+    pausedForRestore_ = true;
+    cycle_.PauseButtonClick();
+  }
+  // A restore never runs during a sample: it waits for the sample in progress to end.
+  if (cycle_.SampleInProgress()) {
+    QTimer::singleShot(1000, this, [this, file] { RestoreGraphButtonClick(file); });
+    return;
+  }
+  graphData_->Restore(file);
+}
+
+void Engine::NormalButtonClick() {
+  display_.SetVisible(QStringLiteral("RestoredLabel"), false);
+  if (!graphData_->ReturnToNormal()) return;
+  if (std::exchange(pausedForRestore_, false)) cycle_.StartButtonClick();
 }
 
 void Engine::Housekeeping() {

@@ -32,6 +32,8 @@ class TLinechart;
 class TTelnetForm;
 class SampleSeries;
 class DataStore;
+class Snapshots;
+class GraphDataFiles;
 class UpdateService;
 class Alerts;
 class TrafficAccount;
@@ -68,6 +70,13 @@ class Engine : public QObject {
   DisplayValues &Display() { return display_; }
   LineCharts &Charts() { return *charts_; }
   DataStore &Store() { return *dataStore_; }
+  // Graph snapshots and text pages: the camera and save buttons, the schedule, the clean-up.
+  Snapshots &Snaps() { return *snapshots_; }
+  GraphDataFiles &GraphData() { return *graphData_; }
+  // "Restore graph": shows a graph data file in its graph, pausing recording (after the
+  // sample in progress) while it is shown. "Return to normal operation" resumes it.
+  void RestoreGraphButtonClick(const QString &file);
+  void NormalButtonClick();
   UpdateService &Updates() { return *updates_; }
   Alerts &AlertService() { return *alerts_; }
   ToneCharts &PerToneCharts() { return *toneCharts_; }
@@ -127,6 +136,7 @@ class Engine : public QObject {
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
+  void WireSnapshots();
   void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
   void TellUser(const QString &text, bool logged = false);
   void WireAttenuationLogs();
@@ -151,6 +161,9 @@ class Engine : public QObject {
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;
+  std::unique_ptr<Snapshots> snapshots_;
+  std::unique_ptr<GraphDataFiles> graphData_;
+  bool pausedForRestore_ = false;
   UpdateService *updates_ = nullptr;  // a child: its requests end with the engine
   std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
   std::unique_ptr<ToneCharts> toneCharts_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "records/graphdata.h"
+
 namespace quellar {
 
 ModemProfile ProfileFromSettings(const SettingValues &v) {
@@ -281,6 +283,28 @@ void ApplyToneChartSettings(const SettingValues &v, ToneCharts &c) {
     chart->SetSnapWidth(v.WidthEdit);
     chart->SetFont(v.FontButton);
   }
+}
+
+void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &o) {
+  QSet<QString> names = {QLatin1String(kSnapallBox), QLatin1String(kSnapAllConfiguredBox),
+                         QStringLiteral("EventLogText"), QStringLiteral("PlannedEventsBox")};
+  for (const SnapshotGraph &g : SnapshotGraphs()) names << QLatin1String(g.showOption) << QLatin1String(g.autosave);
+  for (const AutoTextPage &t : AutoTextPages()) names << QLatin1String(t.autosave) << QLatin1String(t.needs);
+  for (const GraphDataKind &k : GraphDataKinds()) names << QLatin1String(k.stopBox) << QLatin1String(k.exitBox);
+  o.Checked.clear();
+  for (const QString &name : names) {
+    const std::optional<ComponentRef> ref = FindComponent(name);
+    if (!ref || ref->role >= 0) continue;  // a box not (yet) among the settings stays off
+    const bool on = ValueOf(v, ref->id).toBool();
+    if (on == (ref->role == ComponentRef::kValue)) o.Checked.insert(name);
+  }
+  o.FirstAtTime = v.SnapshotTiming == SnapTiming::FirstAtTime;
+  o.IntervalHours = std::max(1, SnapshotIntervalHours(v));
+  o.SnapshotHours = v.SnapshotHours;
+  o.SnapshotMinutes = v.SnapshotMinutes;
+  o.TrafficSnapView = static_cast<int>(v.TrafficSnapView);
+  o.DeleteOlderBox = v.DeleteOlderBox;
+  o.OlderDays = v.OlderDays;
 }
 
 }  // namespace quellar

@@ -15,6 +15,7 @@
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
 #include "recording/customcommands.h"
+#include "records/snapshots.h"
 #include "settings/settings.h"
 
 namespace quellar {
@@ -51,5 +52,8 @@ CustomCommandOptions CustomCommandOptionsFromSettings(const SettingValues &v);
 
 // Fills the snapshot fields of options (the event log's own fields stay).
 void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
+// The options of the snapshot runs: the boxes the graph and text-page tables name, the
+// schedule and the clean-up. The traffic view and the web folder stay as they are.
+void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &options);
 
 }  // namespace quellar

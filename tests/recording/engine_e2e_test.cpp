@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "parsing/tonedata.h"
+#include "records/snapshots.h"
 #include "recording/engine.h"
 #include "parsing/statsparser.h"
 #include "services/datastore.h"
@@ -157,6 +159,103 @@ TEST(EngineEndToEnd, InstalledProgramFindsItsModelLists) {
   QString model;
   const QString out = RunWithShippedModel(prefix.path() + "/bin/quellar", &model);
   EXPECT_TRUE(out.contains("\tThe configured modem/router is " + model)) << out.toStdString();
+}
+
+// Pictures and text pages found under folder (relative paths, sorted), with the time stamps
+// replaced by "<stamp>".
+QStringList SnapshotFiles(const QString &folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  const QRegularExpression stamp("\\d{4}-\\d\\d-\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d");
+  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next()).replace(stamp, "<stamp>");
+  out.sort();
+  return out;
+}
+
+TEST(EngineEndToEnd, ScheduledSnapshotsWritePicturesAndTextPagesOfTheRecording) {
+  Simulator sim({"--login", "none"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  const QString shots = dir.path() + "/shots";
+  QDir().mkpath(shots);
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    s.SetSnapDirEdit(shots);
+    s.SetCategoryBox(true);
+    s.SetSNRsnap(true);
+    s.SetSpeedsnap(true);
+    s.SetCRCsnap(true);
+    s.SetConnectionStatsText(true);
+    s.SetStatsText1(true);
+    s.SetPlannedEventsBox(true);
+    s.SetTimepersnapshotEdit(1);
+    s.SetSameAsBox(false);
+  });
+
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  int samples = 0;
+  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) { samples += (r == ev::None); });
+  engine.Cycle().StartButtonClick();
+  ASSERT_TRUE(WaitFor([&] { return samples >= 4; })) << engine.Log().Text().toStdString();
+  EXPECT_TRUE(SnapshotFiles(shots).isEmpty());  // the first run is an hour away
+  // A fixed time of day, the minute now: the next tick takes the run.
+  const QTime now = QTime::currentTime();
+  if (now.second() > 55) QThread::sleep(5);
+  engine.Config().SetSnapshotHours(QTime::currentTime().hour());
+  engine.Config().SetSnapshotMinutes(QTime::currentTime().minute());
+  engine.Config().SetSnapshotTiming(SnapTiming::FirstAtTime);
+  ASSERT_TRUE(WaitFor([&] { return SnapshotFiles(shots).size() >= 5; })) << engine.Log().Text().toStdString();
+  engine.Cycle().StopButtonClick();
+  WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; });
+  engine.Shutdown();
+
+  EXPECT_EQ(SnapshotFiles(shots), QStringList({"CRC/CRC-<stamp>.png", "ConnSpeed/Speed-<stamp>.png",
+                                               "SNRM/SNRMargin-<stamp>.png", "Stats/Stats-<stamp>.txt",
+                                               "StatsText/ConnectionStats-<stamp>.txt"}));
+  EXPECT_EQ(CountEnding(engine.Log().Lines(), "Auto snapshots taken"), 1);
+  QDirIterator it(shots, {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QImage image(it.next());
+    EXPECT_EQ(image.size(), QSize(600, 400)) << it.filePath().toStdString();
+  }
+  QDirIterator text(shots + "/Stats", QDir::Files);
+  ASSERT_TRUE(text.hasNext());
+  QFile page(text.next());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(page.readAll().contains("SNR margin (dB):"));
+}
+
+TEST(EngineEndToEnd, HeadlessProgramTakesTheActiveGraphsAtExit) {
+  Simulator sim({"--login", "none"});
+  ASSERT_GT(sim.Port(), 0);
+  QTemporaryDir dir;
+  const QString shots = dir.path() + "/shots";
+  QDir().mkpath(shots);
+  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    s.SetSnapDirEdit(shots);
+    s.SetDailyBox(true);
+    s.SetDateorder(true);
+    s.SetSnapallBox(true);
+    s.SetDoMargin(true);
+    s.SetDoSpeed(true);
+    s.SetDoCRC(true);
+    s.SetDoFEC(true);
+    s.SetDoSES(false);
+    s.SetDoSwapspermin(false);
+  });
+  QProcess quellar;
+  quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path(), "--samples", "3"});
+  ASSERT_TRUE(quellar.waitForFinished(60000));
+  EXPECT_EQ(quellar.exitCode(), 0) << quellar.readAllStandardError().toStdString();
+  const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+  // The per-tone bit loading graph is shown by default and is drawn too.
+  QStringList expected = {day + "/<stamp>-Bitloading.png", day + "/<stamp>-CRC.png", day + "/<stamp>-FEC.png", day + "/<stamp>-SNRMargin.png",
+                          day + "/<stamp>-Speed.png"};
+  EXPECT_EQ(SnapshotFiles(shots).join(u' ').toStdString(), expected.join(u' ').toStdString()) << quellar.readAllStandardOutput().toStdString();
 }
 
 TEST(EngineEndToEnd, HeadlessStopsCleanlyOnSigterm) {

@@ -1,5 +1,6 @@
 #include "app/window/mainwindow.h"
 
+
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -29,6 +30,7 @@
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "recording/engine.h"
+#include "records/snapshots.h"
 #include "services/updatecheck.h"
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
@@ -122,7 +124,6 @@ constexpr TonePage kTonePages[] = {
 };
 
 constexpr char kCopyFailed[] = "Copy to clipboard failed";
-constexpr char kTextPagesNotSaved[] = "Not all text pages were saved";
 
 void SetIcon(QWidget *root, const char *button, QStyle::StandardPixmap pixmap) {
   if (auto *b = root->findChild<QToolButton *>(QLatin1String(button)))
@@ -360,6 +361,11 @@ void MainWindow::ConnectControls() {
   connect(ui_->Pausebutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(true); });
   connect(ui_->Stopbutton, &QAbstractButton::clicked, this, [this] { StopbuttonClick(false); });
   connect(ui_->SnapallButton, &QAbstractButton::clicked, this, &MainWindow::SnapallRequested);
+  connect(this, &MainWindow::SnapshotRequested, this,
+          [this](const QString &button) { engine_.Snaps().DoSnapshots(button, false, engine_.ClockSource().Now()); });
+  connect(this, &MainWindow::SnapallRequested, this, [this] {
+    engine_.Snaps().DoSnapshots(QLatin1String(kSnapallBox), false, engine_.ClockSource().Now());
+  });
   connect(ui_->RestoreButton, &QAbstractButton::clicked, this, &MainWindow::RestoreButtonClick);
   connect(ui_->ExitButton, &QAbstractButton::clicked, this, [this] { ExitbuttonClick(false); });
   SetIcon(this, "StartButton", QStyle::SP_MediaPlay);
@@ -423,13 +429,7 @@ void MainWindow::CopyToClipboard(const QString &text) {
 }
 
 void MainWindow::SaveTextPageOf(const QString &button) {
-  for (const TextView &t : kTextViews) {
-    if (!t.saveButton || button != QLatin1String(t.saveButton)) continue;
-    EventLog &log = engine_.Log();
-    const QStringList lines = findChild<QPlainTextEdit *>(QLatin1String(t.view))->toPlainText().split(u'\n');
-    if (SaveTextPage(log.Options(), log, engine_.ClockSource().Now(), t.page, lines) == PageSave::WriteFailed)
-      log.LogMessage(QString::fromLatin1(kTextPagesNotSaved));
-  }
+  engine_.Snaps().SaveTextPageOf(button, engine_.ClockSource().Now());
 }
 
 // ---- Start-up, tray and window actions -------------------------------------------------

@@ -1,0 +1,373 @@
+#include "records/graphdata.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <climits>
+#include <cstring>
+
+#include "common/datetime.h"
+#include "services/eventlog.h"
+
+namespace quellar {
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+constexpr qsizetype kChunk = 4 << 20;
+const QDate kEpoch(1899, 12, 30);
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+void Put2(char *p, int v) {
+  p[0] = char('0' + v / 10);
+  p[1] = char('0' + v % 10);
+}
+
+// Local days-since-1899 times as "yyyy-MM-dd hh:mm:ss.zzz"; the date part is made once a day.
+class TimeFormatter {
+ public:
+  QString operator()(DateTime t) {
+    const int64_t ms = ToMs(t);
+    const int64_t day = FloorDiv(ms, kMsPerDay);
+    int64_t rest = ms - day * kMsPerDay;
+    if (day != day_) {
+      day_ = day;
+      const QByteArray date = kEpoch.addDays(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+      std::memcpy(buf_, date.constData(), 10);
+      buf_[10] = ' ';
+    }
+    const int msPart = int(rest % 1000);
+    rest /= 1000;
+    Put2(buf_ + 11, int(rest / 3600));
+    buf_[13] = ':';
+    Put2(buf_ + 14, int(rest / 60 % 60));
+    buf_[16] = ':';
+    Put2(buf_ + 17, int(rest % 60));
+    buf_[19] = '.';
+    buf_[20] = char('0' + msPart / 100);
+    Put2(buf_ + 21, msPart % 100);
+    return QString::fromLatin1(buf_, 23);
+  }
+
+ private:
+  int64_t day_ = INT64_MIN;
+  char buf_[24] = {};
+};
+
+// The reverse of TimeFormatter; the date is converted once a day.
+class TimeParser {
+ public:
+  bool operator()(QStringView text, DateTime &out) {
+    if (text.size() != 23 || text[10] != u' ' || text[13] != u':' || text[16] != u':' || text[19] != u'.')
+      return false;
+    const QStringView date = text.first(10);
+    if (date != QStringView(lastDate_)) {
+      const QDate d = QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd"));
+      if (!d.isValid()) return false;
+      lastDate_ = date.toString();
+      day_ = kEpoch.daysTo(d);
+    }
+    int v[4] = {};
+    const int at[4][2] = {{11, 2}, {14, 2}, {17, 2}, {20, 3}};
+    for (int k = 0; k < 4; ++k) {
+      for (int i = 0; i < at[k][1]; ++i) {
+        const QChar c = text[at[k][0] + i];
+        if (!c.isDigit()) return false;
+        v[k] = v[k] * 10 + c.digitValue();
+      }
+    }
+    if (v[0] > 23 || v[1] > 59 || v[2] > 59) return false;
+    out = FromMs(day_ * kMsPerDay + ((int64_t(v[0]) * 60 + v[1]) * 60 + v[2]) * 1000 + v[3]);
+    return true;
+  }
+
+ private:
+  QString lastDate_;
+  int64_t day_ = 0;
+};
+
+// clang-format off
+const std::vector<GraphDataKind> kKinds = {
+  {"SNRM", "Marginchart", "SNRSaveButton", "SNRSaveBox", "SNRSaveEBox", "Save1", "SNRM-temp.xml", 10, 1},
+  {"ConSpeed", "Speedchart1", "SpeedSaveButton", "SpeedSaveBox", "SpeedSaveEBox", "Save2", "ConSpeed-temp.xml", 10000, 0},
+  {"CRC", "CRCchart", "CRCSaveButton", "CRCSaveBox", "CRCSaveEBox", "Save3", "CRC-temp.xml", 10, 1},
+  {"FEC", "FECchart", "FECSaveButton", "FECSaveBox", "FECSaveEBox", "Save4", "FEC-temp.xml", 10, 1},
+  {"Bitswaps", "Swapsperminchart", "BitswapSaveButton", "BitswapSaveBox", "BitswapSaveEBox", "Save5", "Bitswaps-temp.xml", 10, 1},
+};
+// clang-format on
+
+}  // namespace
+
+const std::vector<GraphDataKind> &GraphDataKinds() { return kKinds; }
+
+const GraphDataKind *GraphDataKindOfButton(const QString &button) {
+  for (const GraphDataKind &k : kKinds)
+    if (button == QLatin1String(k.saveButton)) return &k;
+  return nullptr;
+}
+
+const GraphDataKind *GraphDataKindOfPath(const QString &path) {
+  for (const GraphDataKind &k : kKinds)
+    if (path.contains(QLatin1String(k.name))) return &k;
+  return nullptr;
+}
+
+bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file) {
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>");  // the writer begins the next line
+  // The writer fills a buffer that goes to the file a few megabytes at a time.
+  QBuffer chunk;
+  chunk.buffer().reserve(kChunk + 4096);
+  chunk.open(QIODevice::WriteOnly);
+  QXmlStreamWriter xml(&chunk);
+  const auto flush = [&] {
+    const QByteArray &data = chunk.buffer();
+    const bool ok = out.write(data) == data.size();
+    chunk.seek(0);
+    chunk.buffer().resize(0);
+    return ok;
+  };
+  xml.setAutoFormatting(true);
+  xml.setAutoFormattingIndent(2);
+  const QString name = QLatin1String(kind.name);
+  const QString sample = QStringLiteral("Sample"), number = QStringLiteral("Number"), time = QStringLiteral("Time"),
+                down = QStringLiteral("Downstream"), up = QStringLiteral("Upstream"),
+                blank = QStringLiteral("DrawBlank"), yes = QStringLiteral("True"), no = QStringLiteral("False");
+  TimeFormatter format;
+  xml.writeStartElement(name);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const TChartPoint &p = points[i];
+    xml.writeStartElement(sample);
+    xml.writeAttribute(number, QString::number(i));
+    xml.writeTextElement(time, format(p.Time));
+    xml.writeTextElement(down, QString::number(p.Down, 'f', kind.decimals));
+    xml.writeTextElement(up, QString::number(p.Up, 'f', kind.decimals));
+    xml.writeTextElement(blank, p.DrawBlank ? yes : no);
+    xml.writeEndElement();
+    if (chunk.buffer().size() >= kChunk && !flush()) return false;
+  }
+  xml.writeEndElement();
+  chunk.write("\n");
+  if (!flush()) return false;
+  return !xml.hasError() && out.commit();
+}
+
+GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty) {
+  GraphDataRead result;
+  const auto fail = [&](const QString &why) {
+    result.points.clear();
+    result.error = why;
+    return result;
+  };
+  const QFileInfo info(file);
+  if (!info.isFile()) return fail(QStringLiteral("The file cannot be read: ") + file);
+  if (info.size() > kMaxGraphDataBytes)
+    return fail(QStringLiteral("The file is too large to be graph data: ") + file);
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("The file cannot be read: ") + file);
+
+  QXmlStreamReader xml(&in);
+  const QString name = QLatin1String(kind.name);
+  // Up to the root element: a document type (with entities of its own) is never one of ours.
+  while (!xml.atEnd() && !xml.isStartElement() && xml.tokenType() != QXmlStreamReader::DTD) xml.readNext();
+  if (!xml.isStartElement()) return fail(QStringLiteral("The file is not a graph data file: ") + file);
+  if (xml.name() != name) {
+    return fail(QStringLiteral("The file holds ") + xml.name().toString() + QStringLiteral(" data, not ") + name +
+                QStringLiteral(": ") + file);
+  }
+  TimeParser parseTime;
+  const auto damaged = [&](const QString &why) {
+    return fail(QStringLiteral("The file is damaged (line ") + QString::number(xml.lineNumber()) +
+                QStringLiteral(": ") + why + QStringLiteral("): ") + file);
+  };
+  // One pass over the tokens: a Sample's fields are read from the text between their tags.
+  TChartPoint p;
+  int depth = 1;       // inside the root element
+  int field = -1;      // the field whose text comes next
+  int have = 0;        // bits of the fields seen in this sample
+  QString fieldText;
+  while (depth > 0 && !xml.atEnd()) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        const QStringView n = xml.name();
+        if (depth == 1) {
+          if (n != u"Sample") return damaged(QStringLiteral("unexpected element ") + n.toString());
+          p = TChartPoint();
+          have = 0;
+        } else if (depth == 2) {
+          field = n == u"Time" ? 0 : n == u"Downstream" ? 1 : n == u"Upstream" ? 2 : n == u"DrawBlank" ? 3 : -1;
+          if (field < 0) return damaged(QStringLiteral("unexpected element ") + n.toString());
+          fieldText.clear();
+        } else {
+          return damaged(QStringLiteral("unexpected element ") + n.toString());
+        }
+        ++depth;
+        break;
+      }
+      case QXmlStreamReader::Characters:
+        if (depth == 3) fieldText += xml.text();
+        break;
+      case QXmlStreamReader::EndElement:
+        --depth;
+        if (depth == 2) {
+          bool ok = true;
+          switch (field) {
+            case 0: ok = parseTime(fieldText, p.Time); break;
+            case 1: p.Down = QStringView(fieldText).toFloat(&ok); break;
+            case 2: p.Up = QStringView(fieldText).toFloat(&ok); break;
+            default: p.DrawBlank = fieldText == u"True";
+          }
+          if (!ok) return damaged(QStringLiteral("unreadable value \"") + fieldText.left(40) + u'"');
+          have |= 1 << field;
+        } else if (depth == 1) {
+          if ((have & 7) != 7) return damaged(QStringLiteral("incomplete sample"));
+          result.points.push_back(p);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (xml.hasError()) return damaged(xml.errorString());
+  // Nothing may follow the root element but white space and comments.
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) return damaged(QStringLiteral("a second root element"));
+  }
+  if (xml.hasError()) return damaged(xml.errorString());
+  if (result.points.empty() && !allowEmpty) return fail(QStringLiteral("The file holds no points: ") + file);
+  return result;
+}
+
+// ---- The program's graph data files -------------------------------------------------------
+
+GraphDataFiles::GraphDataFiles(SnapshotOptions &paths, EventLog &log) : paths_(paths), log_(log) {}
+
+QString GraphDataFiles::TempPath(const GraphDataKind &kind) const {
+  return SnapshotFolder(paths_) + QLatin1String(kind.tempFile);
+}
+
+void GraphDataFiles::Save(const GraphDataKind &kind, const QDateTime &now, bool folderConfirmed) {
+  auto it = charts_.find(QLatin1String(kind.chart));
+  if (it == charts_.end()) return;
+  if (!folderConfirmed && !CanWriteToDir(SnapshotFolder(paths_), log_)) {
+    log_.LogMessage(QStringLiteral("Unable to write to snapshots directory"));
+    return;
+  }
+  const SnapshotPath p = MakeSnapshotPath(paths_, now, paths_.CategoryBox ? QLatin1String(kind.name) : QString(),
+                                          QStringLiteral(".xml"), log_);
+  if (!WriteGraphXML(it->second->Points(), kind, p.prefix + QLatin1String(kind.name) + p.suffix))
+    log_.LogEvent(ev::UnableToSaveXmlFile);
+  if (ShowLabel)
+    ShowLabel(QLatin1String(kind.savedLabel), QStringLiteral("Saved ") + now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void GraphDataFiles::SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now) {
+  for (const GraphDataKind &k : kKinds)
+    if (checked.contains(QLatin1String(atExit ? k.exitBox : k.stopBox))) Save(k, now);
+}
+
+void GraphDataFiles::Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points,
+                          bool autoscale) {
+  chart.Clear();
+  chart.SetMaxYValue(kind.maxYWhenCleared);
+  if (autoscale) chart.SetAutoscale(true);
+  for (const TChartPoint &p : points) chart.AddPoint(p.DrawBlank, p.Time, p.Up, p.Down);
+}
+
+bool GraphDataFiles::Restore(const QString &file) {
+  const auto show = [this](const char *label, const QString &text) {
+    if (ShowLabel) ShowLabel(QLatin1String(label), text);
+  };
+  const auto refuse = [&](const QString &why) {
+    if (!why.isEmpty()) log_.LogMessage(why);
+    log_.XmlFileName = file;
+    log_.LogEvent(ev::FailedToRestoreXmlFile);
+    return false;
+  };
+  const GraphDataKind *kind = GraphDataKindOfPath(file);
+  auto chart = kind ? charts_.find(QLatin1String(kind->chart)) : charts_.end();
+  if (!kind || chart == charts_.end()) {
+    if (Message) Message(QStringLiteral("Invalid XML file selected"));
+    return refuse(QString());
+  }
+  // The file is read whole before the graph is touched: a file that cannot be used leaves
+  // the graph as it was.
+  GraphDataRead read = ReadGraphXML(file, *kind);
+  if (!read.error.isEmpty()) {
+    show("RestoredLabel", QStringLiteral("Restore failed"));
+    log_.LogEvent(ev::UnableToRestoreXmlFile);
+    if (Message) Message(QStringLiteral("Unable to restore data") + u'\n' + read.error);
+    return refuse(read.error);
+  }
+  // The live points go to the temporary file first; a graph already showing a file has its
+  // live points there already and keeps them.
+  if (!IsRestored(*kind)) {
+    if (!WriteGraphXML(chart->second->Points(), *kind, TempPath(*kind))) {
+      log_.LogEvent(ev::UnableToSaveXmlFile);
+      if (Message) Message(QStringLiteral("Unable to restore data"));
+      return refuse(QStringLiteral("The live points could not be set aside in ") + TempPath(*kind));
+    }
+    restored_[kind->name].tempFile = TempPath(*kind);
+  }
+  Restored &r = restored_[kind->name];
+  r.first = read.points.front().Time;
+  r.last = read.points.back().Time;
+  Fill(*kind, *chart->second, read.points, kind == &kKinds.front());
+  show("RestoredLabel", QStringLiteral("Graph restored"));
+  log_.XmlFileName = file;
+  log_.LogEvent(ev::RestoredXmlFile);
+  return true;
+}
+
+bool GraphDataFiles::ReturnToNormal() {
+  bool ok = true;
+  for (const GraphDataKind &k : kKinds) {
+    auto it = restored_.find(k.name);
+    if (it == restored_.end()) continue;
+    GraphDataRead live = ReadGraphXML(it->second.tempFile, k, true);
+    if (!live.error.isEmpty()) {
+      // The temporary file stays where it is: its points are not lost, only not shown.
+      log_.LogMessage(live.error);
+      log_.LogEvent(ev::UnableToRestoreXmlFile);
+      ok = false;
+      continue;
+    }
+    Fill(k, *charts_.at(QLatin1String(k.chart)), live.points, true);
+    QFile::remove(it->second.tempFile);
+    restored_.erase(it);
+  }
+  if (ShowLabel) {
+    ShowLabel(QStringLiteral("NormalLabel"),
+              ok ? QStringLiteral("Normal operation restored") : QStringLiteral("Failed to restore normal operation"));
+  }
+  log_.LogEvent(ok ? ev::ReturnedToNormalOperation : ev::FailedToReturnToNormalOperation);
+  return ok;
+}
+
+bool GraphDataFiles::AnyRestored() const { return !restored_.empty(); }
+
+std::pair<DateTime, DateTime> GraphDataFiles::RestoredBounds(const GraphDataKind &kind) const {
+  auto it = restored_.find(kind.name);
+  return it == restored_.end() ? std::pair<DateTime, DateTime>{0, 0} : std::pair{it->second.first, it->second.last};
+}
+
+void GraphDataFiles::KeepLeftovers(const QDateTime &now) {
+  for (const GraphDataKind &k : kKinds) {
+    const QString temp = TempPath(k);
+    if (!QFileInfo::exists(temp)) continue;
+    const QString kept = SnapshotFolder(paths_) + QLatin1String(k.name) + QStringLiteral("-live-") +
+                         FormatFileStamp(now) + QStringLiteral(".xml");
+    if (!QFileInfo::exists(kept) && QFile::rename(temp, kept))
+      log_.LogMessage(QStringLiteral("The live points of a graph shown restored when the program ended are kept in ") + kept);
+    else
+      log_.LogMessage(QStringLiteral("The live points of a graph shown restored when the program ended are in ") + temp);
+  }
+}
+
+}  // namespace quellar

@@ -1,0 +1,114 @@
+#pragma once
+// Graph data files: the points of a time graph written as XML and read back, so a user can
+// keep weeks of a graph and look at it again later. Both directions stream (QXmlStreamWriter
+// and QXmlStreamReader, no document tree), so a file of a million points costs little memory.
+//
+// Layout: the graph's name as root element, one <Sample Number="i"> per point holding
+// <Time>, <Downstream>, <Upstream> and <DrawBlank> ("True" or "False"). Times are written
+// as local yyyy-MM-dd hh:mm:ss.zzz and numbers with a point, so a file reads back the same
+// on any machine and to the millisecond.
+
+#include <QString>
+#include <vector>
+
+#include "charts/linechart.h"
+
+namespace quellar {
+
+// The five graphs that keep data files: Name is the root element, the word in the file name
+// and in the path by which a chosen file is matched, and the category folder.
+struct GraphDataKind {
+  const char *name;         // SNRM, ConSpeed, CRC, FEC, Bitswaps
+  const char *chart;        // the chart it belongs to
+  const char *saveButton;   // its "Save" button
+  const char *stopBox;      // save when recording is stopped
+  const char *exitBox;      // save at exit
+  const char *savedLabel;   // "Saved <time>" after a save
+  const char *tempFile;     // where its live points wait during a restore
+  float maxYWhenCleared;    // MaxYValue when cleared for a restore
+  int decimals;             // of Downstream and Upstream
+};
+const std::vector<GraphDataKind> &GraphDataKinds();
+// The kind whose save button this is, or null.
+const GraphDataKind *GraphDataKindOfButton(const QString &button);
+// The first kind whose name occurs in path (case-sensitive), or null.
+const GraphDataKind *GraphDataKindOfPath(const QString &path);
+
+// Writes points as the file of the graph `name`, replacing any file there only once the new
+// one is whole. False when it could not be written.
+bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file);
+
+// A file larger than this is refused before it is read.
+inline constexpr qint64 kMaxGraphDataBytes = qint64(1) << 30;
+
+struct GraphDataRead {
+  std::vector<TChartPoint> points;
+  QString error;  // empty: read whole
+};
+// Reads the file of graph kind. Refuses (with a message in error, and no points) a file that
+// is too large, not XML, damaged, of another graph or without points.
+// allowEmpty: a file without points is whole (the temporary file of an empty graph).
+GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty = false);
+
+}  // namespace quellar
+
+#include <QDateTime>
+#include <QSet>
+#include <functional>
+#include <map>
+
+#include "records/snapshotpath.h"
+
+namespace quellar {
+
+class EventLog;
+
+// The graph data files of the running program: saving the five graphs, restoring a file into
+// its graph for viewing and returning to the live points. The live points of a restored
+// graph wait in its temporary file in the snapshot folder, written whole before the graph
+// is cleared, so neither a failed read nor a kill while a restore is shown loses them.
+class GraphDataFiles {
+ public:
+  GraphDataFiles(SnapshotOptions &paths, EventLog &log);
+
+  void SetChart(const QString &chart, TLinechart *c) { charts_[chart] = c; }
+  // Shows a text in a named label of the window ("Save1", "RestoredLabel", ...).
+  std::function<void(const QString &label, const QString &text)> ShowLabel;
+  // A message box.
+  std::function<void(const QString &text)> Message;
+
+  // The "Save" button of kind: prefix/suffix as snapshots, with ".xml". folderConfirmed:
+  // the caller has just checked the snapshot folder.
+  void Save(const GraphDataKind &kind, const QDateTime &now, bool folderConfirmed = false);
+  // Saves every graph whose box (stop or exit box, by control name) is in checked.
+  void SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now);
+
+  // Shows the chosen file in its graph (the first graph name in the path). False, with the
+  // graph as it was, when the file cannot be used.
+  bool Restore(const QString &file);
+  // Puts the live points back into every restored graph.
+  bool ReturnToNormal();
+  bool AnyRestored() const;
+  bool IsRestored(const GraphDataKind &kind) const { return restored_.count(kind.name) > 0; }
+  // The first and last times of the file shown in a restored graph (its drag bounds).
+  std::pair<DateTime, DateTime> RestoredBounds(const GraphDataKind &kind) const;
+
+  // At start-up: temporary files a killed run left behind are set aside under a new name
+  // and reported, so their points can be restored by hand.
+  void KeepLeftovers(const QDateTime &now);
+
+ private:
+  QString TempPath(const GraphDataKind &kind) const;
+  void Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points, bool autoscale);
+
+  struct Restored {
+    QString tempFile;
+    DateTime first = 0, last = 0;
+  };
+  SnapshotOptions &paths_;
+  EventLog &log_;
+  std::map<QString, TLinechart *> charts_;
+  std::map<std::string, Restored> restored_;
+};
+
+}  // namespace quellar

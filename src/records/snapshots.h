@@ -1,0 +1,144 @@
+#pragma once
+// Snapshots: PNG pictures of the graphs and the text pages written beside them, on demand
+// (camera buttons, all active graphs), on the automatic schedule and at exit; and the daily
+// clean-up of old ones. Everything runs on the main thread.
+//
+// The graphs are one table (kSnapshotGraphs): a chart takes part once its owner registers a
+// painter for the chart's name, so a new kind of chart is one row plus one painter. Options
+// come as a plain struct; the set of checked boxes is read by control name, so the table
+// names the boxes that concern each graph and nothing else has to know them.
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <map>
+#include <span>
+
+#include "records/snapshotpath.h"
+
+namespace quellar {
+
+class EventLog;
+class GraphDataFiles;
+
+// One picture a camera button (or an all-graphs run) can take.
+struct SnapshotGraph {
+  const char *button;       // camera button
+  const char *chart;        // name of the chart that draws it
+  const char *category;     // category folder
+  const char *fileName;     // word in the file name
+  const char *displayName;  // in "<name> snapshot failed"
+  const char *uploadName;   // upload copy: <uploadName><stamp>.png
+  const char *showOption;   // the option that makes it active ("" : not in all-graphs runs)
+  const char *autosave;     // its autosave box ("" : none)
+  const char *webName;      // its image name for the web pages
+  int trafficView = -1;     // the traffic row for this view of the traffic graph (-1: not traffic)
+};
+
+// In the order of the all-graphs runs, then the graphs only a camera button takes.
+std::span<const SnapshotGraph> SnapshotGraphs();
+
+// One text page an automatic run can write.
+struct AutoTextPage {
+  const char *button;    // its save button
+  const char *source;    // the view whose lines are written
+  TextPage page;
+  const char *autosave;  // the box that includes it in automatic runs
+  const char *needs;     // a further box that must be on ("" : none)
+};
+std::span<const AutoTextPage> AutoTextPages();
+
+// The senders of the all-graphs runs.
+inline constexpr char kSnapallBox[] = "SnapallBox";
+inline constexpr char kSnapAllConfiguredBox[] = "SnapAllConfiguredBox";
+
+struct SnapshotRunOptions {
+  QSet<QString> Checked;     // the control names of the checked boxes the tables name
+  bool FirstAtTime = false;  // fixed times of day, else linked to the start of recording
+  int IntervalHours = 2;     // TimepersnapshotEdit, or the page length with SameAsBox
+  int SnapshotHours = 0;
+  int SnapshotMinutes = 0;
+  int TrafficView = 0;       // the traffic graph's view: 0 per minute, 1 daily, 2 monthly
+  int TrafficSnapView = 0;   // the view automatic traffic snapshots show (PerMinute...)
+  bool DeleteOlderBox = false;
+  int OlderDays = 7;
+  QString WebFolder;         // where the web pages want their images (with "/")
+  bool On(const char *name) const { return *name && Checked.contains(QLatin1String(name)); }
+};
+
+// The fixed times of day of the FirstAtTime schedule: up to 24, in minutes after midnight.
+class SnapshotSchedule {
+ public:
+  // Times from hours:minutes every interval hours before the end of the day; those more
+  // than a minute before now are marked taken.
+  void Build(int hours, int minutes, int intervalHours, const QDateTime &now);
+  // True (and the entry marked taken) when an untaken time has come; rebuilt on a new date.
+  bool Due(int hours, int minutes, int intervalHours, const QDateTime &now);
+  const std::vector<int> &Times() const { return times_; }
+
+ private:
+  std::vector<int> times_;  // minutes after midnight
+  std::vector<bool> taken_;
+  QDate date_;
+  std::array<int, 3> built_{-1, -1, -1};  // hours, minutes, interval it was made for
+};
+
+class Snapshots {
+ public:
+  using Painter = std::function<bool(const QString &file)>;
+  using TextSource = std::function<QString(const QString &view)>;
+
+  Snapshots(SnapshotOptions &options, EventLog &log);
+
+  SnapshotRunOptions Options;
+  // Draws the named chart into a PNG file; a chart without a painter takes no pictures.
+  void SetPainter(const QString &chart, Painter painter) { painters_[chart] = std::move(painter); }
+  // The lines of a text view, by its name.
+  TextSource TextOf;
+  // Brings options kept outside the settings (the traffic view, traffic monitoring) up to
+  // date before a run.
+  std::function<void(SnapshotRunOptions &)> Refresh;
+  // Saves graph data when DoSnapshots is given one of the graphs' "Save" buttons.
+  GraphDataFiles *GraphData = nullptr;
+  // Switches the traffic graph to a view before an automatic traffic snapshot.
+  std::function<void(int view)> SelectTrafficView;
+
+  // A camera button, or kSnapallBox / kSnapAllConfiguredBox; forWeb writes the web images.
+  void DoSnapshots(const QString &sender, bool forWeb, const QDateTime &now);
+  // Writes the page of a text save button.
+  bool SaveTextPageOf(const QString &button, const QDateTime &now);
+
+  // One automatic run: the autosave graphs, then the autosave text pages. False when the
+  // snapshot folder cannot be written.
+  bool TakeAutoSnapshots(const QDateTime &now);
+  // Called on each tick of the sampling cycle: an automatic run when one is due, and the
+  // daily clean-up.
+  void Tick(const QDateTime &now);
+  // Starting or resuming recording restarts the interval of the linked schedule.
+  void RecordingStarted(const QDateTime &now) { lastAuto_ = now; }
+  // At exit: all active and/or all configured graphs, as the exit boxes say.
+  void OnExit(const QDateTime &now);
+
+  // The daily clean-up of the snapshot folder. True when anything was deleted.
+  bool DeleteOldSnapshots(const QDateTime &now);
+  // Deletes our own old files (pictures, data files, text pages, event logs) directly in
+  // folder, modified before cutOff. True when any was found.
+  bool DeleteOldFilesIn(const QString &folder, const QDateTime &cutOff);
+
+ private:
+  bool Paint(const SnapshotGraph &g, const QString &file);
+  const SnapshotGraph *CameraGraph(const QString &button) const;
+
+  SnapshotOptions &paths_;
+  EventLog &log_;
+  std::map<QString, Painter> painters_;
+  SnapshotSchedule schedule_;
+  QDateTime lastAuto_;
+  QDateTime lastCleanUp_;
+  bool folderConfirmed_ = false;
+};
+
+}  // namespace quellar

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/datetime.h"
+#include "records/graphdata.h"
+#include "services/eventlog.h"
+
+namespace quellar {
+namespace {
+
+const GraphDataKind &Kind(const char *name) {
+  for (const GraphDataKind &k : GraphDataKinds())
+    if (qstrcmp(k.name, name) == 0) return k;
+  throw std::runtime_error("no such kind");
+}
+
+QByteArray Read(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString &path, const QByteArray &content) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+class GraphDataTest : public ::testing::Test {
+ protected:
+  QString Path(const QString &name) const { return dir.path() + u'/' + name; }
+  QTemporaryDir dir;
+};
+
+TEST_F(GraphDataTest, SavedPointsReadBackEqualToTheMillisecond) {
+  const DateTime t0 = EncodeDateTime(2024, 3, 5, 23, 59, 59, 987);
+  const std::vector<TChartPoint> points = {
+      {t0, 9.5f, 6.0f, false}, {t0 + FromMs(13), 10.1f, 5.9f, true},  // across midnight
+      {EncodeDateTime(1999, 12, 31, 0, 0, 0, 1), 0.0f, -1.5f, false}};
+  ASSERT_TRUE(WriteGraphXML(points, Kind("SNRM"), Path("SNRM.xml")));
+  const GraphDataRead back = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+  ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+  ASSERT_EQ(back.points.size(), points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(ToMs(back.points[i].Time), ToMs(points[i].Time)) << i;
+    EXPECT_FLOAT_EQ(back.points[i].Down, points[i].Down) << i;
+    EXPECT_FLOAT_EQ(back.points[i].Up, points[i].Up) << i;
+    EXPECT_EQ(back.points[i].DrawBlank, points[i].DrawBlank) << i;
+  }
+}
+
+TEST_F(GraphDataTest, ALargeGraphReadsBackWhole) {
+  std::vector<TChartPoint> points(60000);
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i] = {EncodeDateTime(2024, 3, 1, 0, 0, 0) + FromMs(int64_t(i) * 2000), float(i % 90) / 10, float(i % 7), i % 9 == 0};
+  ASSERT_TRUE(WriteGraphXML(points, Kind("CRC"), Path("CRC.xml")));
+  const GraphDataRead back = ReadGraphXML(Path("CRC.xml"), Kind("CRC"));
+  ASSERT_EQ(back.points.size(), points.size()) << back.error.toStdString();
+  for (size_t i = 0; i < points.size(); i += 997) {
+    EXPECT_EQ(ToMs(back.points[i].Time), ToMs(points[i].Time)) << i;
+    EXPECT_FLOAT_EQ(back.points[i].Down, points[i].Down) << i;
+    EXPECT_EQ(back.points[i].DrawBlank, points[i].DrawBlank) << i;
+  }
+}
+
+TEST_F(GraphDataTest, LayoutOneItemPerLineAndSpeedsWithoutDecimals) {
+  const std::vector<TChartPoint> points = {{EncodeDateTime(2024, 3, 5, 14, 7, 9), 1000.4f, 7999.6f, false}};
+  ASSERT_TRUE(WriteGraphXML(points, Kind("ConSpeed"), Path("c.xml")));
+  EXPECT_EQ(Read(Path("c.xml")).toStdString(),
+            std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<ConSpeed>\n"
+            "  <Sample Number=\"0\">\n"
+            "    <Time>2024-03-05 14:07:09.000</Time>\n"
+            "    <Downstream>8000</Downstream>\n"
+            "    <Upstream>1000</Upstream>\n"
+            "    <DrawBlank>False</DrawBlank>\n"
+            "  </Sample>\n"
+            "</ConSpeed>\n"));
+}
+
+TEST_F(GraphDataTest, FilesThatAreNotWholeDataOfThisGraphAreRefused) {
+  const QByteArray sample =
+      "<Sample Number=\"0\"><Time>2024-03-05 14:07:09.000</Time><Downstream>6.0</Downstream>"
+      "<Upstream>9.0</Upstream><DrawBlank>true</DrawBlank></Sample>";
+  struct Case {
+    const char *what;
+    QByteArray content;
+    const char *message;  // part of the error
+  };
+  const Case cases[] = {
+      {"another graph's file", "<CRC>" + sample + "</CRC>", "holds CRC data, not SNRM"},
+      {"wrong root element", "<html><body/></html>", "holds html data"},
+      {"not XML", "SNRM margins, one per line\n6.0\n", "not a graph data file"},
+      {"empty", "", "not a graph data file"},
+      {"cut off", "<SNRM>" + sample + "<Sample Number=\"1\"><Time>2024-03-05 14:0", "damaged"},
+      {"unclosed root", "<SNRM>" + sample, "damaged"},
+      {"bad time", "<SNRM>" + QByteArray(sample).replace("14:07:09", "14:07:9x") + "</SNRM>", "unreadable value"},
+      {"bad number", "<SNRM>" + QByteArray(sample).replace("6.0", "six") + "</SNRM>", "unreadable value"},
+      {"sample without time", "<SNRM><Sample><Downstream>1</Downstream><Upstream>1</Upstream></Sample></SNRM>",
+       "incomplete sample"},
+      {"stray element", "<SNRM><Point/></SNRM>", "unexpected element Point"},
+      {"no points", "<SNRM>\n</SNRM>\n", "no points"},
+      {"second root", "<SNRM>" + sample + "</SNRM><SNRM/>", "damaged"},
+      {"entity expansion", "<!DOCTYPE SNRM [<!ENTITY a \"aaaa\">]><SNRM>&a;</SNRM>", "not a graph data file"},
+  };
+  for (const Case &c : cases) {
+    Write(Path("SNRM.xml"), c.content);
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    EXPECT_TRUE(r.points.empty()) << c.what;
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << c.what << ": " << r.error.toStdString();
+  }
+  // A lower-case "true" is not a blank.
+  Write(Path("SNRM.xml"), "<SNRM>" + sample + "</SNRM>");
+  const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+  ASSERT_EQ(r.points.size(), 1u);
+  EXPECT_FALSE(r.points[0].DrawBlank);
+}
+
+TEST(GraphDataKinds, TheGraphIsChosenByTheFirstNameInThePath) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"/home/u/Snapshots/SNRM-2024-03-05-14.07.09.xml", "SNRM"},
+      {"/home/u/SNRM/CRC-2024-03-05-14.07.09.xml", "SNRM"},  // the folder names SNRM first
+      {"/home/u/2024-03-05-14.07.09-Bitswaps.xml", "Bitswaps"},
+      {"/home/u/crc.xml", nullptr},
+      {"", nullptr},
+  };
+  for (auto [path, name] : cases) {
+    const GraphDataKind *k = GraphDataKindOfPath(QString::fromLatin1(path));
+    EXPECT_EQ(std::string(k ? k->name : ""), std::string(name ? name : "")) << path;
+  }
+}
+
+}  // namespace
+}  // namespace quellar
+
+namespace quellar {
+namespace {
+
+// Restoring a file into its graph and returning to the live points.
+class GraphRestoreTest : public ::testing::Test {
+ protected:
+  GraphRestoreTest() {
+    options.SnapDirEdit = dir.path();
+    files.SetChart("Marginchart", &margin);
+    files.SetChart("CRCchart", &crc);
+    files.Message = [this](const QString &text) { messages << text; };
+    for (int i = 0; i < 5; ++i) margin.AddPoint(false, EncodeDateTime(2024, 3, 5, 14, i, 0), 9.0f, 6.0f + i);
+  }
+  QString Path(const QString &name) const { return dir.path() + u'/' + name; }
+  std::vector<TChartPoint> Saved(int n) const {
+    std::vector<TChartPoint> v;
+    for (int i = 0; i < n; ++i) v.push_back({EncodeDateTime(2024, 2, 1, 10, i, 0), 1.0f, 2.0f, false});
+    return v;
+  }
+
+  QTemporaryDir dir;
+  ManualClock clock;
+  EventLog log{clock};
+  SnapshotOptions options;
+  TLinechart margin{clock}, crc{clock};
+  GraphDataFiles files{options, log};
+  QStringList messages;
+};
+
+TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes) {
+  const std::vector<TChartPoint> live = margin.Points();
+  ASSERT_TRUE(WriteGraphXML(Saved(3), GraphDataKinds()[0], Path("SNRM-old.xml")));
+  ASSERT_TRUE(files.Restore(Path("SNRM-old.xml")));
+  EXPECT_EQ(margin.PointCount(), 3);
+  EXPECT_TRUE(QFile::exists(Path("SNRM-temp.xml")));
+  EXPECT_EQ(files.RestoredBounds(GraphDataKinds()[0]).second, Saved(3).back().Time);
+  // A second file into the same graph keeps the live points set aside first.
+  ASSERT_TRUE(WriteGraphXML(Saved(2), GraphDataKinds()[0], Path("SNRM-older.xml")));
+  ASSERT_TRUE(files.Restore(Path("SNRM-older.xml")));
+  ASSERT_TRUE(files.ReturnToNormal());
+  ASSERT_EQ(margin.PointCount(), int(live.size()));
+  for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
+  EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml")));
+  EXPECT_FALSE(files.AnyRestored());
+}
+
+TEST_F(GraphRestoreTest, AFileThatCannotBeUsedLeavesTheGraphAsItWas) {
+  const std::pair<const char *, QByteArray> cases[] = {
+      {"SNRM-damaged.xml", "<SNRM><Sample Number=\"0\"><Time>2024"},
+      {"SNRM-of-crc.xml", "<CRC><Sample/></CRC>"},
+      {"notes.xml", "<SNRM/>"},  // names no graph
+  };
+  for (auto [name, content] : cases) {
+    Write(Path(name), content);
+    EXPECT_FALSE(files.Restore(Path(name))) << name;
+    EXPECT_EQ(margin.PointCount(), 5) << name;
+    EXPECT_FALSE(files.AnyRestored()) << name;
+    EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml"))) << name;
+  }
+  EXPECT_EQ(messages.last(), "Invalid XML file selected");
+}
+
+TEST_F(GraphRestoreTest, LeftoverLivePointsOfAKilledRunAreKeptUnderANewName) {
+  ASSERT_TRUE(WriteGraphXML(Saved(4), GraphDataKinds()[0], Path("SNRM-temp.xml")));
+  files.KeepLeftovers(clock.Now());
+  EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml")));
+  const QString kept = Path("SNRM-live-2024-03-05-14.07.09.xml");
+  EXPECT_EQ(ReadGraphXML(kept, GraphDataKinds()[0]).points.size(), 4u);
+  EXPECT_TRUE(log.Text().contains(kept));
+}
+
+}  // namespace
+}  // namespace quellar
