@@ -161,15 +161,15 @@ class Engine : public QObject {
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
   std::unique_ptr<DataStore> dataStore_;
-  std::unique_ptr<Snapshots> snapshots_;
-  std::unique_ptr<GraphDataFiles> graphData_;
-  bool pausedForRestore_ = false;
   UpdateService *updates_ = nullptr;  // a child: its requests end with the engine
   std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
   std::unique_ptr<ToneCharts> toneCharts_;
   std::unique_ptr<ToneData> toneData_;
   std::unique_ptr<AttenuationLogs> attenuation_;
   std::unique_ptr<CustomCommands> custom_;
+  std::unique_ptr<Snapshots> snapshots_;
+  std::unique_ptr<GraphDataFiles> graphData_;
+  bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
   DateTime recordingStart_ = 0;
   bool saveFailureShown_ = false;  // the settings file could not be written, and the user knows
