@@ -1,13 +1,14 @@
 #include "records/graphdata.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "common/datetime.h"
 #include "services/eventlog.h"
@@ -30,7 +31,7 @@ void Put2(char *p, int v) {
 // Local days-since-1899 times as "yyyy-MM-dd hh:mm:ss.zzz"; the date part is made once a day.
 class TimeFormatter {
  public:
-  QString operator()(DateTime t) {
+  std::string_view operator()(DateTime t) {
     const int64_t ms = ToMs(t);
     const int64_t day = FloorDiv(ms, kMsPerDay);
     int64_t rest = ms - day * kMsPerDay;
@@ -50,7 +51,7 @@ class TimeFormatter {
     buf_[19] = '.';
     buf_[20] = char('0' + msPart / 100);
     Put2(buf_ + 21, msPart % 100);
-    return QString::fromLatin1(buf_, 23);
+    return std::string_view(buf_, 23);
   }
 
  private:
@@ -61,33 +62,153 @@ class TimeFormatter {
 // The reverse of TimeFormatter; the date is converted once a day.
 class TimeParser {
  public:
-  bool operator()(QStringView text, DateTime &out) {
-    if (text.size() != 23 || text[10] != u' ' || text[13] != u':' || text[16] != u':' || text[19] != u'.')
-      return false;
-    const QStringView date = text.first(10);
-    if (date != QStringView(lastDate_)) {
-      const QDate d = QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd"));
+  bool operator()(std::string_view text, DateTime &out) {
+    if (text.size() != 23 || text[10] != ' ' || text[13] != ':' || text[16] != ':' || text[19] != '.') return false;
+    const std::string_view date = text.substr(0, 10);
+    if (date != std::string_view(lastDate_, 10)) {
+      const QDate d = QDate::fromString(QLatin1String(date.data(), 10), QStringLiteral("yyyy-MM-dd"));
       if (!d.isValid()) return false;
-      lastDate_ = date.toString();
+      std::memcpy(lastDate_, date.data(), 10);
       day_ = kEpoch.daysTo(d);
     }
     int v[4] = {};
     const int at[4][2] = {{11, 2}, {14, 2}, {17, 2}, {20, 3}};
     for (int k = 0; k < 4; ++k) {
       for (int i = 0; i < at[k][1]; ++i) {
-        const QChar c = text[at[k][0] + i];
-        if (!c.isDigit()) return false;
-        v[k] = v[k] * 10 + c.digitValue();
+        const char c = text[size_t(at[k][0] + i)];
+        if (c < '0' || c > '9') return false;
+        v[k] = v[k] * 10 + (c - '0');
       }
     }
     if (v[0] > 23 || v[1] > 59 || v[2] > 59) return false;
     out = FromMs(day_ * kMsPerDay + ((int64_t(v[0]) * 60 + v[1]) * 60 + v[2]) * 1000 + v[3]);
     return true;
   }
+  bool operator()(QStringView text, DateTime &out) {
+    if (text.size() != 23) return false;
+    char latin[23];
+    for (int i = 0; i < 23; ++i) {
+      if (text[i].unicode() > 0x7f) return false;
+      latin[i] = char(text[i].unicode());
+    }
+    return (*this)(std::string_view(latin, 23), out);
+  }
 
  private:
-  QString lastDate_;
+  char lastDate_[10] = {};
   int64_t day_ = 0;
+};
+
+// A number as the writer formats it: an optional minus, digits and a point.
+bool ParseFixed(std::string_view text, float &out) {
+  if (text.empty() || text.find_first_not_of("-0123456789.") != std::string_view::npos) return false;
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+  out = float(v);
+  return true;
+}
+
+// Reads a file laid out exactly as WriteGraphXML lays it out, line for line, in chunks. Such a
+// file is well-formed XML by construction, so nothing is lost by not tokenising it, and it
+// reads many times faster than through an XML reader. False as soon as any line differs
+// (another layout, an edit, damage): the caller then reads the file as general XML.
+class OwnLayoutReader {
+ public:
+  OwnLayoutReader(std::string_view name, std::vector<TChartPoint> &points) : name_(name), points_(points) {}
+
+  bool Read(QFile &in) {
+    std::string carry;
+    std::vector<char> block(static_cast<size_t>(kChunk));
+    for (;;) {
+      const qint64 got = in.read(block.data(), qint64(block.size()));
+      if (got < 0) return false;
+      if (got == 0) break;
+      std::string_view data(block.data(), size_t(got));
+      if (!carry.empty()) {
+        const size_t nl = data.find('\n');
+        if (nl == std::string_view::npos) {
+          carry.append(data);
+          if (carry.size() > 4096) return false;  // no line of ours is this long
+          continue;
+        }
+        carry.append(data.substr(0, nl));
+        if (!Line(carry)) return false;
+        carry.clear();
+        data.remove_prefix(nl + 1);
+      }
+      for (size_t nl; (nl = data.find('\n')) != std::string_view::npos; data.remove_prefix(nl + 1))
+        if (!Line(data.substr(0, nl))) return false;
+      carry.assign(data);
+    }
+    if (!carry.empty() && !Line(carry)) return false;  // a last line without its line feed
+    return step_ == kDone;
+  }
+
+ private:
+  static bool Strip(std::string_view &line, std::string_view head, std::string_view tail) {
+    if (line.size() < head.size() + tail.size() || line.substr(0, head.size()) != head ||
+        line.substr(line.size() - tail.size()) != tail)
+      return false;
+    line = line.substr(head.size(), line.size() - head.size() - tail.size());
+    return true;
+  }
+  bool Root(std::string_view line, std::string_view open) const {
+    return line.size() == name_.size() + open.size() + 1 && line.substr(0, open.size()) == open &&
+           line.substr(open.size(), name_.size()) == name_ && line.back() == '>';
+  }
+
+  bool Line(std::string_view line) {
+    switch (step_) {
+      case kDeclaration:
+        step_ = kRoot;
+        return line == "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+      case kRoot:
+        step_ = kSample;
+        return Root(line, "<");
+      case kSample: {
+        if (Root(line, "</")) {
+          step_ = kDone;
+          return true;
+        }
+        uint64_t n = 0;
+        if (!Strip(line, "  <Sample Number=\"", "\">")) return false;
+        const auto r = std::from_chars(line.data(), line.data() + line.size(), n);
+        step_ = kTime;
+        p_ = TChartPoint();
+        return r.ec == std::errc() && r.ptr == line.data() + line.size() && n == points_.size();
+      }
+      case kTime:
+        step_ = kDown;
+        return Strip(line, "    <Time>", "</Time>") && parseTime_(line, p_.Time);
+      case kDown:
+        step_ = kUp;
+        return Strip(line, "    <Downstream>", "</Downstream>") && ParseFixed(line, p_.Down);
+      case kUp:
+        step_ = kBlank;
+        return Strip(line, "    <Upstream>", "</Upstream>") && ParseFixed(line, p_.Up);
+      case kBlank:
+        step_ = kEnd;
+        if (!Strip(line, "    <DrawBlank>", "</DrawBlank>") || (line != "True" && line != "False")) return false;
+        p_.DrawBlank = line == "True";
+        return true;
+      case kEnd:
+        step_ = kSample;
+        if (line != "  </Sample>") return false;
+        points_.push_back(p_);
+        return true;
+      case kDone:
+        return false;  // anything after the root element
+    }
+    return false;
+  }
+
+  enum Step { kDeclaration, kRoot, kSample, kTime, kDown, kUp, kBlank, kEnd, kDone };
+  std::string_view name_;
+  std::vector<TChartPoint> &points_;
+  Step step_ = kDeclaration;
+  TChartPoint p_;
+  TimeParser parseTime_;
 };
 
 // clang-format off
@@ -119,42 +240,36 @@ const GraphDataKind *GraphDataKindOfPath(const QString &path) {
 bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file) {
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>");  // the writer begins the next line
-  // The writer fills a buffer that goes to the file a few megabytes at a time.
-  QBuffer chunk;
-  chunk.buffer().reserve(kChunk + 4096);
-  chunk.open(QIODevice::WriteOnly);
-  QXmlStreamWriter xml(&chunk);
+  // Every item is a constant name or a number, date or word of a fixed alphabet, so nothing
+  // needs escaping: the lines are formatted straight into a buffer that goes to the file a
+  // few megabytes at a time (an XML writer costs several times as much per point).
+  const std::string_view name = kind.name;
+  std::string buf;
+  buf.reserve(kChunk + 4096);
   const auto flush = [&] {
-    const QByteArray &data = chunk.buffer();
-    const bool ok = out.write(data) == data.size();
-    chunk.seek(0);
-    chunk.buffer().resize(0);
+    const bool ok = out.write(buf.data(), qint64(buf.size())) == qint64(buf.size());
+    buf.clear();
     return ok;
   };
-  xml.setAutoFormatting(true);
-  xml.setAutoFormattingIndent(2);
-  const QString name = QLatin1String(kind.name);
-  const QString sample = QStringLiteral("Sample"), number = QStringLiteral("Number"), time = QStringLiteral("Time"),
-                down = QStringLiteral("Downstream"), up = QStringLiteral("Upstream"),
-                blank = QStringLiteral("DrawBlank"), yes = QStringLiteral("True"), no = QStringLiteral("False");
+  buf.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<").append(name).append(">\n");
   TimeFormatter format;
-  xml.writeStartElement(name);
+  char num[64];
+  const auto number = [&](double v, int decimals) {
+    const auto r = std::to_chars(num, num + sizeof num, v, std::chars_format::fixed, decimals);
+    return std::string_view(num, size_t(r.ptr - num));
+  };
   for (size_t i = 0; i < points.size(); ++i) {
     const TChartPoint &p = points[i];
-    xml.writeStartElement(sample);
-    xml.writeAttribute(number, QString::number(i));
-    xml.writeTextElement(time, format(p.Time));
-    xml.writeTextElement(down, QString::number(p.Down, 'f', kind.decimals));
-    xml.writeTextElement(up, QString::number(p.Up, 'f', kind.decimals));
-    xml.writeTextElement(blank, p.DrawBlank ? yes : no);
-    xml.writeEndElement();
-    if (chunk.buffer().size() >= kChunk && !flush()) return false;
+    const auto n = std::to_chars(num, num + sizeof num, i);
+    buf.append("  <Sample Number=\"").append(num, n.ptr).append("\">\n    <Time>");
+    buf.append(format(p.Time)).append("</Time>\n    <Downstream>");
+    buf.append(number(p.Down, kind.decimals)).append("</Downstream>\n    <Upstream>");
+    buf.append(number(p.Up, kind.decimals)).append("</Upstream>\n    <DrawBlank>");
+    buf.append(p.DrawBlank ? "True" : "False").append("</DrawBlank>\n  </Sample>\n");
+    if (buf.size() >= size_t(kChunk) && !flush()) return false;
   }
-  xml.writeEndElement();
-  chunk.write("\n");
-  if (!flush()) return false;
-  return !xml.hasError() && out.commit();
+  buf.append("</").append(name).append(">\n");
+  return flush() && out.commit();
 }
 
 GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty) {
@@ -170,6 +285,16 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
     return fail(QStringLiteral("The file is too large to be graph data: ") + file);
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("The file cannot be read: ") + file);
+
+  // A point takes about 170 bytes of our layout: reserving for them saves the copies of a
+  // growing vector.
+  result.points.reserve(size_t(info.size() / 160));
+  if (OwnLayoutReader(kind.name, result.points).Read(in)) {
+    if (result.points.empty() && !allowEmpty) return fail(QStringLiteral("The file holds no points: ") + file);
+    return result;
+  }
+  result.points.clear();
+  if (!in.seek(0)) return fail(QStringLiteral("The file cannot be read: ") + file);
 
   QXmlStreamReader xml(&in);
   const QString name = QLatin1String(kind.name);

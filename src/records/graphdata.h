@@ -1,7 +1,9 @@
 #pragma once
 // Graph data files: the points of a time graph written as XML and read back, so a user can
-// keep weeks of a graph and look at it again later. Both directions stream (QXmlStreamWriter
-// and QXmlStreamReader, no document tree), so a file of a million points costs little memory.
+// keep weeks of a graph and look at it again later. Both directions stream, so a file of a
+// million points costs little memory: the writer formats its fixed lines straight into a
+// buffer, the reader takes a file in exactly that layout line by line and any other file
+// through QXmlStreamReader (no document tree).
 //
 // Layout: the graph's name as root element, one <Sample Number="i"> per point holding
 // <Time>, <Downstream>, <Upstream> and <DrawBlank> ("True" or "False"). Times are written

@@ -117,6 +117,47 @@ TEST_F(GraphDataTest, FilesThatAreNotWholeDataOfThisGraphAreRefused) {
   EXPECT_FALSE(r.points[0].DrawBlank);
 }
 
+// Our own layout is read line by line; anything that differs from it goes through the XML
+// reader, so an edited file still reads and damage is still refused.
+TEST_F(GraphDataTest, EditedOrDamagedFilesOfOurOwnLayout) {
+  const DateTime t0 = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+  const std::vector<TChartPoint> points = {{t0, 9.5f, 6.0f, false}, {t0 + FromMs(2000), -3.0f, 5.9f, true}};
+  ASSERT_TRUE(WriteGraphXML(points, Kind("SNRM"), Path("SNRM.xml")));
+  const QByteArray good = Read(Path("SNRM.xml"));
+  struct Case {
+    const char *what;
+    QByteArray content;
+    size_t points;        // read when the message is empty
+    const char *message;  // part of the error
+  };
+  const Case cases[] = {
+      {"as written", good, 2, ""},
+      {"without the last line feed", good.chopped(1), 2, ""},
+      {"CR LF line ends", QByteArray(good).replace("\n", "\r\n"), 2, ""},
+      {"re-indented", QByteArray(good).replace("    <", "\t<"), 2, ""},
+      {"a comment after the root", good + "<!-- kept by hand -->\n", 2, ""},
+      {"cut inside a sample", good.left(good.indexOf("<Downstream>5.9")), 0, "damaged"},
+      {"cut after a sample", good.left(good.lastIndexOf("</SNRM>")), 0, "damaged"},
+      {"a value edited", QByteArray(good).replace("-3.0", "minus 3"), 0, "unreadable value"},
+      {"a time edited", QByteArray(good).replace("14:07:11", "14:07:61"), 0, "unreadable value"},
+      {"something after the root", good + "<SNRM/>\n", 0, "damaged"},
+      {"a second graph's root", QByteArray(good).replace("SNRM>", "CRC>"), 0, "holds CRC data"},
+  };
+  for (const Case &c : cases) {
+    Write(Path("SNRM.xml"), c.content);
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    if (*c.message == 0) {
+      ASSERT_EQ(r.points.size(), c.points) << c.what << ": " << r.error.toStdString();
+      EXPECT_EQ(ToMs(r.points[1].Time), ToMs(points[1].Time)) << c.what;
+      EXPECT_FLOAT_EQ(r.points[1].Up, -3.0f) << c.what;
+      EXPECT_TRUE(r.points[1].DrawBlank) << c.what;
+    } else {
+      EXPECT_TRUE(r.points.empty()) << c.what;
+      EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << c.what << ": " << r.error.toStdString();
+    }
+  }
+}
+
 TEST(GraphDataKinds, TheGraphIsChosenByTheFirstNameInThePath) {
   const std::pair<const char *, const char *> cases[] = {
       {"/home/u/Snapshots/SNRM-2024-03-05-14.07.09.xml", "SNRM"},
