@@ -302,6 +302,7 @@ void ThomBoxChange(const ModemProfile &p, TrafficCommandOptions &t, LinkedOption
     linked.Store.DSsnr = linked.Store.DShlog = linked.Store.DSqln = false;
     linked.ShowMaxUpBox = linked.ShowMaxDownBox = false;
     linked.Swappmsnap = linked.Swapptsnap = false;
+    linked.BitswapSaveBox = linked.BitswapSaveEBox = false;
   } else if (t.CommandGroup == kTrafficIpIflist) {
     t.CommandGroup = 0;
   }

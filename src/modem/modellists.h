@@ -120,6 +120,8 @@ struct LinkedOptions {
   bool ShowMaxDownBox = true;
   bool Swappmsnap = false;  // bit-swap snapshot options
   bool Swapptsnap = false;
+  bool BitswapSaveBox = false;  // the bit-swap graph's data file on stop and at exit
+  bool BitswapSaveEBox = false;
 };
 
 void CommandboxChange(const ModemProfile &profile, LinkedOptions &linked);

@@ -608,6 +608,8 @@ void Engine::WireCustomCommands() {
 void Engine::SendNowButtonClick() { custom_->SendNow(); }
 
 std::pair<DateTime, DateTime> Engine::ScrollBounds(const TLinechart &chart) const {
+  // A graph showing a restored file is dragged within that file's times.
+  if (const auto restored = graphData_->RestoredBoundsOf(chart)) return *restored;
   const DateTime now = clock_.NowDateTime();
   if (recordingStart_ > 0) return {recordingStart_, now};
   return {chart.PointCount() > 0 ? chart.Point(0).Time : now, now};
@@ -663,6 +665,10 @@ void Engine::WireSnapshots() {
     display_.SetVisible(label, true);
   };
   graphData_->Message = [this](const QString &text) { emit UserMessage(text); };
+  // The saved labels and the restore labels stay hidden until there is something to say.
+  for (const GraphDataKind &k : GraphDataKinds()) display_.SetVisible(QLatin1String(k.savedLabel), false);
+  display_.SetVisible(QStringLiteral("RestoredLabel"), false);
+  display_.SetVisible(QStringLiteral("NormalLabel"), false);
   // Automatic snapshots and the daily clean-up are checked on the sampling cycle's tick.
   connect(tick_, &QTimer::timeout, this, [this] { snapshots_->Tick(clock_.Now()); });
 }

@@ -482,6 +482,14 @@ std::pair<DateTime, DateTime> GraphDataFiles::RestoredBounds(const GraphDataKind
   return it == restored_.end() ? std::pair<DateTime, DateTime>{0, 0} : std::pair{it->second.first, it->second.last};
 }
 
+std::optional<std::pair<DateTime, DateTime>> GraphDataFiles::RestoredBoundsOf(const TLinechart &chart) const {
+  for (const GraphDataKind &k : kKinds) {
+    auto c = charts_.find(QLatin1String(k.chart));
+    if (c != charts_.end() && c->second == &chart && IsRestored(k)) return RestoredBounds(k);
+  }
+  return std::nullopt;
+}
+
 void GraphDataFiles::KeepLeftovers(const QDateTime &now) {
   for (const GraphDataKind &k : kKinds) {
     const QString temp = TempPath(k);

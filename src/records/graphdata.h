@@ -58,6 +58,7 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
 #include <QSet>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "records/snapshotpath.h"
 
@@ -94,6 +95,10 @@ class GraphDataFiles {
   bool IsRestored(const GraphDataKind &kind) const { return restored_.count(kind.name) > 0; }
   // The first and last times of the file shown in a restored graph (its drag bounds).
   std::pair<DateTime, DateTime> RestoredBounds(const GraphDataKind &kind) const;
+  // The same for a chart, when it shows a restored file.
+  std::optional<std::pair<DateTime, DateTime>> RestoredBoundsOf(const TLinechart &chart) const;
+  // Where the file dialog of "Select XML file" opens.
+  QString Folder() const { return SnapshotFolder(paths_); }
 
   // At start-up: temporary files a killed run left behind are set aside under a new name
   // and reported, so their points can be restored by hand.

@@ -1,9 +1,12 @@
 // Pages the engine's options switch, the "Attenuation Log" page and the graphs' scrolling.
 #include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include "app/widgets/linechartwidget.h"
 #include "charts/linecharts.h"
+#include "records/graphdata.h"
 #include "services/attenuationlog.h"
 #include "windowfixture.h"
 
@@ -69,6 +72,59 @@ TEST_F(WindowTest, GraphsScrollBetweenTheRecordingStartAndNow) {
   EXPECT_EQ(SecondsBetween(expected.second, clock.NowDateTime()), 0);
   EXPECT_EQ(view->WheelBounds(), expected);
   EXPECT_EQ(view->DragBounds(), expected);
+}
+
+TEST_F(WindowTest, SaveRestoreXmlPageSavesRestoresAndReturnsToNormal) {
+  QWidget *page = Find(QStringLiteral("SaveXMLTab"));
+  ASSERT_TRUE(page);
+  auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), "Save/Restore XML");
+  EXPECT_TRUE(tabs->isAncestorOf(page) && Find(QStringLiteral("AdvancedTab"))->isAncestorOf(tabs));
+  const auto button = [this](const char *name) { return Find<QAbstractButton>(QLatin1String(name)); };
+  const auto label = [this](const char *name) { return Find<QLabel>(QLatin1String(name)); };
+  EXPECT_TRUE(label("Save1")->isHidden() && label("RestoredLabel")->isHidden());
+  EXPECT_FALSE(button("NormalButton")->isEnabled());
+
+  TLinechart &chart = engine.Charts().Marginchart;
+  const DateTime first = clock.NowDateTime();
+  for (int i = 0; i < 3; ++i) {
+    chart.AddPoint(false, clock.NowDateTime(), 6 + i, 9);
+    clock.AdvanceMs(60 * 1000);
+  }
+  const DateTime last = chart.Point(2).Time;
+  button("SNRSaveButton")->click();
+  EXPECT_FALSE(label("Save1")->isHidden());
+  EXPECT_TRUE(label("Save1")->text().startsWith("Saved "));
+  const QDir folder(engine.GraphData().Folder());
+  const QStringList saved = folder.entryList({QStringLiteral("*SNRM*.xml")}, QDir::Files);
+  ASSERT_EQ(saved.size(), 1) << folder.path().toStdString();
+
+  // Live points grow on; the saved file is shown instead, and dragging keeps to its times.
+  chart.AddPoint(false, clock.NowDateTime(), 7, 9);
+  Find<QLineEdit>(QStringLiteral("XMLFileEdit"))->setText(folder.filePath(saved.front()));
+  button("RestoreGraphButton")->click();
+  EXPECT_EQ(label("RestoredLabel")->text(), "Graph restored");
+  EXPECT_EQ(chart.PointCount(), 3);
+  EXPECT_TRUE(button("NormalButton")->isEnabled());
+  EXPECT_FALSE(button("StartButton")->isEnabled());
+  const auto bounds = Find<LinechartWidget>(QStringLiteral("Marginchart"))->DragBounds();
+  EXPECT_EQ(ToMs(bounds.first), ToMs(first));
+  EXPECT_EQ(ToMs(bounds.second), ToMs(last));
+
+  button("NormalButton")->click();
+  EXPECT_EQ(label("NormalLabel")->text(), "Normal operation restored");
+  EXPECT_EQ(chart.PointCount(), 4);
+  EXPECT_FALSE(button("NormalButton")->isEnabled());
+  EXPECT_TRUE(button("StartButton")->isEnabled());
+
+  // A Thomson modem has no bit-swap graph to save.
+  settings.SetBitswapSaveBox(true);
+  Find<QAbstractButton>(QStringLiteral("ThomBox"))->click();
+  EXPECT_TRUE(settings.ThomBox());
+  EXPECT_FALSE(settings.BitswapSaveBox());
+  EXPECT_FALSE(button("BitswapSaveButton")->isEnabled());
+  EXPECT_TRUE(button("SNRSaveButton")->isEnabled());
 }
 
 }  // namespace

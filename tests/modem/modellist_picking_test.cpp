@@ -166,13 +166,13 @@ TEST(LoginPages, ThomsonSwitch) {
   p.Commandbox = kToolXdslcmd;
   p.ThomBox = true;
   TrafficCommandOptions t;
-  LinkedOptions linked{{true, true, true, true}, true, true, true, true, true};
+  LinkedOptions linked{{true, true, true, true}, true, true, true, true, true, true, true};
   ThomBoxChange(p, t, linked);
   EXPECT_EQ(t.CommandGroup, kTrafficCatProcNetDev);
   EXPECT_FALSE(linked.Store.DSsnr || linked.Store.DShlog || linked.Store.DSqln ||
                linked.Store.Enabled);
   EXPECT_FALSE(linked.ShowMaxUpBox || linked.ShowMaxDownBox || linked.Swappmsnap ||
-               linked.Swapptsnap);
+               linked.Swapptsnap || linked.BitswapSaveBox || linked.BitswapSaveEBox);
   EXPECT_TRUE(linked.DoSaveData);
 
   t.CommandGroup = kTrafficIpIflist;

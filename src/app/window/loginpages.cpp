@@ -77,6 +77,8 @@ LinkedOptions ReadLinked(const Settings &s) {
   l.ShowMaxDownBox = s.ShowMaxDownBox();
   l.Swappmsnap = s.Swappmsnap();
   l.Swapptsnap = s.Swapptsnap();
+  l.BitswapSaveBox = s.BitswapSaveBox();
+  l.BitswapSaveEBox = s.BitswapSaveEBox();
   return l;
 }
 
@@ -89,6 +91,8 @@ void WriteLinked(Settings &s, const LinkedOptions &l) {
   s.SetShowMaxDownBox(l.ShowMaxDownBox);
   s.SetSwappmsnap(l.Swappmsnap);
   s.SetSwapptsnap(l.Swapptsnap);
+  s.SetBitswapSaveBox(l.BitswapSaveBox);
+  s.SetBitswapSaveEBox(l.BitswapSaveEBox);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,7 +30,9 @@
 #include "app/window/trayicon.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "common/displayvalues.h"
 #include "recording/engine.h"
+#include "records/graphdata.h"
 #include "records/snapshots.h"
 #include "services/updatecheck.h"
 #include "records/snapshotpath.h"
@@ -42,6 +45,7 @@
 #include "ui_updatespage.h"
 #include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
+#include "ui_savexmlpage.h"
 #include "ui_specialloginpage.h"
 #include "ui_trafficpage.h"
 
@@ -67,6 +71,13 @@ struct OptionPage {
   const char *caption = nullptr;
   const char *pages = "ConfigurationTabPages";
 };
+// A page set of its own: a tab of the parent set holding a tab widget for its pages.
+struct PageSet {
+  const char *tab, *caption, *pages, *parent;
+};
+constexpr PageSet kPageSets[] = {
+    {"AdvancedTab", "Advanced", "AdvancedTabPages", "ConfigurationTabPages"},
+};
 constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
@@ -74,6 +85,7 @@ constexpr OptionPage kOptionPages[] = {
     {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
     {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
+    {"SaveXMLTab", &BuildForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -163,6 +175,15 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildPages() {
+  for (const PageSet &set : kPageSets) {
+    if (findChild<QTabWidget *>(QLatin1String(set.pages))) continue;
+    auto *tab = new QWidget;
+    tab->setObjectName(QLatin1String(set.tab));
+    auto *pages = new QTabWidget(tab);
+    pages->setObjectName(QLatin1String(set.pages));
+    (new QVBoxLayout(tab))->addWidget(pages);
+    findChild<QTabWidget *>(QLatin1String(set.parent))->addTab(tab, QString::fromLatin1(set.caption));
+  }
   for (const OptionPage &p : kOptionPages) {
     auto *tab = findChild<QWidget *>(QLatin1String(p.tab));
     if (!tab) {
@@ -181,6 +202,7 @@ void MainWindow::BuildPages() {
       if (!folder.isEmpty()) engine_.Config().SetDataFolderEdit(folder + u'/');
     });
   ConnectUpdatePages();
+  ConnectSaveXmlPage();
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
     TLinechart &chart = engine_.Charts().*g.member;
@@ -246,6 +268,27 @@ void MainWindow::ConnectUpdatePages() {
   connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, [showUpgrade](const QString &name, bool visible) {
     if (name == QStringLiteral("UpgradeTab")) showUpgrade(visible);
   });
+}
+
+void MainWindow::ConnectSaveXmlPage() {
+  const auto button = [this](const char *name) { return findChild<QAbstractButton *>(QLatin1String(name)); };
+  for (const GraphDataKind &k : GraphDataKinds())
+    connect(button(k.saveButton), &QAbstractButton::clicked, this,
+            [this, name = QString::fromLatin1(k.saveButton)] { emit SnapshotRequested(name); });
+  auto *file = findChild<QLineEdit *>(QStringLiteral("XMLFileEdit"));
+  connect(button("SelectXMLButton"), &QAbstractButton::clicked, this, [this, file] {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), engine_.GraphData().Folder());
+    if (!chosen.isEmpty()) file->setText(chosen);
+  });
+  connect(button("RestoreGraphButton"), &QAbstractButton::clicked, this,
+          [this, file] { engine_.RestoreGraphButtonClick(file->text()); });
+  connect(button("NormalButton"), &QAbstractButton::clicked, this, [this] { engine_.NormalButtonClick(); });
+  // A restore or a return to normal ends with one of the two labels: the buttons follow.
+  const auto follow = [this](const QString &name) {
+    if (name == u"RestoredLabel" || name == u"NormalLabel") ApplyRecordingDisplay();
+  };
+  connect(&engine_.Display(), &DisplayValues::Changed, this, follow);
+  connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, follow);
 }
 
 void MainWindow::VisitWebsite() {
@@ -385,7 +428,10 @@ void MainWindow::ConnectControls() {
 
 void MainWindow::ApplyRecordingDisplay() {
   const RecordingDisplay &d = engine_.Cycle().Display();
-  ui_->StartButton->setEnabled(d.StartEnabled);
+  // While a graph shows a restored file, recording waits for "Return to normal operation".
+  const bool restored = engine_.GraphData().AnyRestored();
+  ui_->StartButton->setEnabled(d.StartEnabled && !restored);
+  findChild<QWidget *>(QStringLiteral("NormalButton"))->setEnabled(restored);
   ui_->Pausebutton->setEnabled(d.PauseEnabled);
   ui_->Stopbutton->setEnabled(d.StopEnabled);
   login_->SetLocked(d.LoginPagesLocked);
@@ -396,6 +442,9 @@ void MainWindow::SyncOptions(SettingId id) {
   // "Start program minimised" and "Start program maximised" exclude each other.
   if (id == SettingId::StartminimisedBox && s.StartminimisedBox()) s.SetStartMaximisedBox(false);
   if (id == SettingId::StartMaximisedBox && s.StartMaximisedBox()) s.SetStartminimisedBox(false);
+  // Thomson modems report no bit swaps: their graph has no data file.
+  for (const char *name : {"BitswapsperminLabel", "BitswapSaveBox", "BitswapSaveEBox", "BitswapSaveButton", "Save5"})
+    findChild<QWidget *>(QLatin1String(name))->setEnabled(!s.ThomBox());
   Options.ConfirmCloseBox = s.ConfirmCloseBox();
   Options.MinimiseoncloseBox = s.MinimiseoncloseBox();
   Options.MinimisetotrayBox = s.MinimisetotrayBox();

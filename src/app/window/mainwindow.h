@@ -102,6 +102,8 @@ class MainWindow : public QMainWindow {
   void ConnectUpdatePages();
   void VisitWebsite();
   void ApplyRecordingDisplay();
+  // "Save/Restore XML": the save buttons, the file choice, restore and return to normal.
+  void ConnectSaveXmlPage();
   void SyncOptions(SettingId id);
   void SaveTextPageOf(const QString &button);
   bool FormCloseQuery();
