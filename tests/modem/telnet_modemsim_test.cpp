@@ -84,7 +84,8 @@ LoginDetails LoginFor(const SimSetup &s, uint16_t port) {
 class ModemSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ModemSim::Built()) GTEST_SKIP() << "quellar-modemsim is not built";
+    // The simulator is part of the build: without it these tests would pass having tested nothing.
+    ASSERT_TRUE(ModemSim::Built()) << "quellar-modemsim is not built";
   }
 
   SessionResult Run(const SimSetup &s, uint16_t port) {

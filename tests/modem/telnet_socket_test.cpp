@@ -261,7 +261,7 @@ TEST_F(SocketSessionTest, DestroyingTheFormCancelsItsSession) {
 // busybox telnetd runs our login script on a pseudo-terminal, as a modem runs its CLI.
 TEST_F(SocketSessionTest, LogsInToARealTelnetDaemon) {
   const QString busybox = QStandardPaths::findExecutable(QStringLiteral("busybox"));
-  if (busybox.isEmpty()) GTEST_SKIP() << "busybox (Debian busybox-static) is not installed";
+  ASSERT_FALSE(busybox.isEmpty()) << "busybox (Debian busybox-static) is not installed: scripts/deps.sh installs it";
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("modem-login"));
   QFile file(script);

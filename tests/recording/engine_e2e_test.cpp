@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -16,12 +18,14 @@
 #include <QTimer>
 
 #include "charts/linecharts.h"
+#include "common/singleinstance.h"
 #include "charts/tonecharts.h"
 #include "parsing/tonedata.h"
 #include "records/snapshots.h"
 #include "recording/engine.h"
 #include "parsing/statsparser.h"
 #include "services/datastore.h"
+#include "services/eventlog.h"
 #include "recording/engine_rig.h"
 #include "modem/modellists.h"
 #include "settings/settingsfile.h"
@@ -258,24 +262,63 @@ TEST(EngineEndToEnd, HeadlessProgramTakesTheActiveGraphsAtExit) {
   EXPECT_EQ(SnapshotFiles(shots).join(u' ').toStdString(), expected.join(u' ').toStdString()) << quellar.readAllStandardOutput().toStdString();
 }
 
-TEST(EngineEndToEnd, HeadlessStopsCleanlyOnSigterm) {
+// SIGTERM (a service manager) and SIGINT (Ctrl+C) end a headless run as a normal exit does:
+// recording stopped and the settings saved, with what changed during the run. Here the data
+// store's first sample switches the margin graph on, after the save at Start.
+TEST(EngineEndToEnd, HeadlessStopsCleanlyAndSavesOnSigtermAndSigint) {
   Simulator sim({"--login", "none"});
-  QTemporaryDir dir;
-  WriteConfig(dir.path(), sim.Port(), [](Settings &s) { s.SetNameedit(QString()); s.SetPasswordedit(QString()); });
-  QProcess quellar;
-  quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
-  QByteArray out;
-  ASSERT_TRUE(WaitFor([&] {
-    quellar.waitForReadyRead(50);
+  for (const auto &[signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+    QTemporaryDir dir;
+    WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+      s.SetNameedit(QString());
+      s.SetPasswordedit(QString());
+      s.SetDoMargin(false);
+      s.SetDoSaveData(true);
+      s.SetDataFolderEdit(dir.path() + QStringLiteral("/store/"));
+    });
+    QProcess quellar;
+    quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--print-summary", "--config", dir.path()});
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+      quellar.waitForReadyRead(50);
+      out += quellar.readAllStandardOutput();
+      return out.contains("Stats recorded ");  // the first sample's summary
+    })) << name << ": " << out.toStdString();
+
+    // A second copy on the same configuration is refused while this one runs.
+    QProcess second;
+    second.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1) << name;
+    EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunningText)) << name;
+
+    ::kill(pid_t(quellar.processId()), signal);
+    ASSERT_TRUE(quellar.waitForFinished(30000)) << name;
     out += quellar.readAllStandardOutput();
-    return out.contains("Recording started");
-  }));
-  quellar.terminate();
-  ASSERT_TRUE(quellar.waitForFinished(30000));
-  out += quellar.readAllStandardOutput();
-  EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(quellar.exitCode(), 0);
-  EXPECT_TRUE(out.contains("\tRecording stopped")) << out.toStdString();
+    EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(quellar.exitCode(), 0) << name;
+    EXPECT_TRUE(out.contains("\tRecording stopped")) << name << ": " << out.toStdString();
+    EventLog scratch;
+    Settings saved(dir.path() + u'/');
+    LoadSettings(saved, dir.path() + QStringLiteral("/quellar.ini"), scratch);
+    EXPECT_TRUE(saved.DoMargin()) << name << ": the settings were not saved at the end";
+  }
+}
+
+// The demo needs nothing but the program: its own simulator and a throw-away configuration.
+TEST(EngineEndToEnd, DemoRunsHeadlessOnItsOwn) {
+  QTemporaryDir home;
+  QProcess quellar;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  quellar.setProcessEnvironment(env);
+  quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--demo", "--headless", "--samples", "2", "--print-summary"});
+  ASSERT_TRUE(quellar.waitForFinished(120000));
+  const QByteArray out = quellar.readAllStandardOutput();
+  EXPECT_EQ(quellar.exitCode(), 0) << out.toStdString() << quellar.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains("Recording started")) << out.toStdString();
+  EXPECT_EQ(out.count("Stats recorded "), 2) << out.toStdString();
+  EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the demo wrote into the user's home";
 }
 
 // Every record line of every Stats.log under folder: {lines, lines that are not 141 blank-ended fields}.
