@@ -11,6 +11,8 @@
 
 #include "charts/linecharts.h"
 #include "recording/engine.h"
+#include "records/graphdata.h"
+#include "records/snapshots.h"
 #include "recording/engine_rig.h"
 #include "recording/settingsbridge.h"
 #include "services/attenuationlog.h"
@@ -327,6 +329,34 @@ TEST(EngineWiring, ShutdownSavesAValueChangedDuringTheRun) {
   Settings saved(rig.Dir());
   LoadSettings(saved, rig.Dir() + QStringLiteral("quellar.ini"), scratch);
   EXPECT_EQ(saved.SampleRateEdit(), 37);
+}
+
+// A restored graph file is looked at with recording paused: pressed during a sample, the
+// restore waits for it; "Return to normal operation" brings the live points back and resumes.
+TEST(EngineWiring, RestoringAGraphFilePausesRecordingUntilNormalOperation) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(10); });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(10));
+  TLinechart &chart = rig.Charts().Marginchart;
+  ASSERT_EQ(chart.PointCount(), 2);
+  rig.E().Snaps().DoSnapshots(QStringLiteral("SNRSaveButton"), false, rig.E().ClockSource().Now());
+  const QDir folder(rig.E().GraphData().Folder());
+  const QStringList saved = folder.entryList({QStringLiteral("SNRM-*.xml")}, QDir::Files);
+  ASSERT_EQ(saved.size(), 1);
+
+  rig.Advance(10);
+  rig.E().Cycle().Tick();
+  ASSERT_TRUE(rig.E().Cycle().SampleInProgress());
+  rig.E().RestoreGraphButtonClick(folder.filePath(saved.front()));
+  ASSERT_TRUE(WaitFor([&] { return rig.Shown("RestoredLabel") == QStringLiteral("Graph restored"); }));
+  EXPECT_EQ(rig.E().Cycle().State(), RecordingState::Paused);
+  EXPECT_EQ(chart.PointCount(), 2) << "the file's points, not the live ones";
+
+  rig.E().NormalButtonClick();
+  EXPECT_EQ(rig.Shown("NormalLabel"), QStringLiteral("Normal operation restored"));
+  EXPECT_EQ(rig.E().Cycle().State(), RecordingState::Recording);
+  EXPECT_GE(chart.PointCount(), 3) << "the live points, with the sample taken while the restore waited";
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("SNRM-temp.xml"))));
 }
 
 TEST(EngineWiring, FailedFirstSampleOfANewRecordingBridgesNoGap) {
