@@ -4,68 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "recording/engine.h"
+#include "recording/engine_rig.h"
 #include "services/alerts.h"
 #include "settings/settingsfile.h"
 
 namespace quellar {
 namespace {
 
-// quellar-modemsim on a free loopback port.
-class ModemSim {
- public:
-  explicit ModemSim(const QStringList &args) {
-    process_.setProgram(QStringLiteral(QUELLAR_MODEMSIM));
-    process_.setArguments(QStringList{"--port", "0", "--step-seconds", "10"} + args);
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start();
-    if (!process_.waitForStarted(5000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(5000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) port_ = m.captured(1).toInt();
-  }
-  ~ModemSim() {
-    process_.terminate();
-    process_.waitForFinished(3000);
-  }
-  int Port() const { return port_; }
-
- private:
-  QProcess process_;
-  int port_ = 0;
-};
-
-bool WaitFor(const std::function<bool()> &pred, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < ms) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return pred();
-}
-
-// A configuration that records from the simulator every second, with alerts as given.
-void WriteConfig(const QString &dir, int port, const std::function<void(Settings &)> &alerts) {
-  EventLog scratch;
-  Settings s(dir + u'/');
-  s.SetIPedit(QStringLiteral("127.0.0.1"));
-  s.SetPortEdit(QString::number(port));
-  s.SetCommandbox(6);  // xdslcmd
-  s.SetSecondstage(false);
-  s.SetSampleRateEdit(1);
-  alerts(s);
-  ASSERT_TRUE(SaveSettings(s, dir + QStringLiteral("/quellar.ini"), scratch).written);
+// A configuration that records from the simulator (no login) every second, with alerts as given.
+void WriteAlertsConfig(const QString &dir, int port, const std::function<void(Settings &)> &alerts) {
+  WriteConfig(dir, port, [&](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+    alerts(s);
+  });
 }
 
 int CountContaining(const QStringList &lines, const QString &text) {
@@ -75,12 +31,12 @@ int CountContaining(const QStringList &lines, const QString &text) {
 }
 
 TEST(AlertsEndToEnd, ADeadMailServerNeverHoldsUpTheSamples) {
-  ModemSim sim({"--login", "none", "--resync-every", "-1"});
+  Simulator sim({"--login", "none", "--resync-every", "-1"});
   ASSERT_GT(sim.Port(), 0);
   QTcpServer dead;  // takes connections and never says a word
   ASSERT_TRUE(dead.listen(QHostAddress::LocalHost, 0));
   QTemporaryDir dir;
-  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+  WriteAlertsConfig(dir.path(), sim.Port(), [&](Settings &s) {
     s.SetSendEventLogBox(true);
     s.SetSNRMAlertBox(true);
     s.SetSNRMTriggerEdit(QStringLiteral("99"));  // every margin is below it
@@ -116,10 +72,10 @@ TEST(AlertsEndToEnd, ADeadMailServerNeverHoldsUpTheSamples) {
 }
 
 TEST(AlertsEndToEnd, AResyncRaisesItsAlertAfterTheRestoredLine) {
-  ModemSim sim({"--login", "none", "--resync-every", "3"});
+  Simulator sim({"--login", "none", "--resync-every", "3"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
-  WriteConfig(dir.path(), sim.Port(), [](Settings &s) {
+  WriteAlertsConfig(dir.path(), sim.Port(), [](Settings &s) {
     s.SetSendEventLogBox(true);
     s.SetResyncBox(true);
   });
@@ -142,10 +98,10 @@ TEST(AlertsEndToEnd, AResyncRaisesItsAlertAfterTheRestoredLine) {
 }
 
 TEST(AlertsEndToEnd, ThreeFailedSamplesFlashTheTrayUntilStop) {
-  ModemSim sim({"--login", "password", "--fault", "wrong-password"});
+  Simulator sim({"--login", "password", "--fault", "wrong-password"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
-  WriteConfig(dir.path(), sim.Port(), [&](Settings &s) {
+  WriteAlertsConfig(dir.path(), sim.Port(), [&](Settings &s) {
     s.SetNameedit(QStringLiteral("admin"));
     s.SetPasswordedit(QStringLiteral("admin"));
   });

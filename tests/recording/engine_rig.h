@@ -20,9 +20,11 @@ namespace quellar {
 // A running quellar-modemsim on a free loopback port.
 class Simulator {
  public:
+  // Each session moves the line clock by 10 s unless args say otherwise.
   explicit Simulator(QStringList args) {
+    if (!args.contains(QStringLiteral("--step-seconds"))) args << QStringLiteral("--step-seconds") << QStringLiteral("10");
     process_.setProgram(QStringLiteral(QUELLAR_MODEMSIM));
-    process_.setArguments(QStringList{"--port", "0", "--step-seconds", "10"} + args);
+    process_.setArguments(QStringList{"--port", "0"} + args);
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start();
     if (!process_.waitForStarted(5000)) return;
@@ -63,11 +65,11 @@ inline int CountEnding(const QStringList &lines, const QString &text) {
   return n;
 }
 
-// Runs the event loop until pred holds or 30 s pass.
-inline bool WaitFor(const std::function<bool()> &pred) {
+// Runs the event loop until pred holds or ms pass.
+inline bool WaitFor(const std::function<bool()> &pred, int ms = 30000) {
   QElapsedTimer t;
   t.start();
-  while (!pred() && t.elapsed() < 30000) {
+  while (!pred() && t.elapsed() < ms) {
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();

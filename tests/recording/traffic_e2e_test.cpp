@@ -16,49 +16,19 @@
 
 #include "charts/linecharts.h"
 #include "recording/engine.h"
+#include "recording/engine_rig.h"
 #include "settings/settingsfile.h"
 #include "traffic/trafficaccount.h"
 
 namespace quellar {
 namespace {
 
-// A running quellar-modemsim on a free loopback port.
-class TrafficSimulator {
- public:
-  explicit TrafficSimulator(QStringList args) {
-    process_.setProgram(QStringLiteral(QUELLAR_MODEMSIM));
-    process_.setArguments(QStringList{"--port", "0", "--login", "none"} + args);
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start();
-    if (!process_.waitForStarted(5000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(5000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) port_ = m.captured(1).toInt();
-  }
-  ~TrafficSimulator() {
-    process_.terminate();
-    process_.waitForFinished(3000);
-  }
-  int Port() const { return port_; }
-
- private:
-  QProcess process_;
-  int port_ = 0;
-};
-
 // A configuration that records from the simulator every second with traffic monitoring on.
 void WriteTrafficConfig(const QString &dir, int port, const QByteArray &trafficKeys) {
-  EventLog scratch;
-  Settings settings(dir + u'/');
-  settings.SetIPedit(QStringLiteral("127.0.0.1"));
-  settings.SetPortEdit(QString::number(port));
-  settings.SetCommandbox(6);  // xdslcmd
-  settings.SetNameedit(QString());
-  settings.SetPasswordedit(QString());
-  settings.SetSecondstage(false);
-  settings.SetSampleRateEdit(1);
-  ASSERT_TRUE(SaveSettings(settings, dir + QStringLiteral("/quellar.ini"), scratch).written);
+  WriteConfig(dir, port, [](Settings &s) {
+    s.SetNameedit(QString());
+    s.SetPasswordedit(QString());
+  });
   QFile ini(dir + QStringLiteral("/traffic.ini"));
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write("[traffic]\nMonitor traffic=1\n" + trafficKeys);
@@ -102,7 +72,7 @@ SavedTotals ReadSavedTotals(const QString &dir) {
 }
 
 TEST(TrafficEndToEnd, EngineCountsTheSimulatorsGrowingCountersAndSavesThem) {
-  TrafficSimulator sim({"--step-seconds", "10"});
+  Simulator sim({"--login", "none", "--step-seconds", "10"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
   WriteTrafficConfig(dir.path(), sim.Port(), "Traffic command=cat /proc/net/dev\nTraffic interface=ppp***\n");
@@ -133,7 +103,7 @@ TEST(TrafficEndToEnd, EngineCountsTheSimulatorsGrowingCountersAndSavesThem) {
 
 TEST(TrafficEndToEnd, ThirtyTwoBitWrapLosesOneSampleOnly) {
   // One hour of line time per session: the 32-bit counters wrap every few sessions.
-  TrafficSimulator sim({"--step-seconds", "3600", "--fault", "wrap32"});
+  Simulator sim({"--login", "none", "--step-seconds", "3600", "--fault", "wrap32"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
   WriteTrafficConfig(dir.path(), sim.Port(), "Traffic command=ifconfig\nTraffic interface=ppp***\n");
@@ -162,7 +132,7 @@ TEST(TrafficEndToEnd, ThirtyTwoBitWrapLosesOneSampleOnly) {
 }
 
 TEST(TrafficEndToEnd, KillNineAtRandomMomentsNeverLosesSavedTraffic) {
-  TrafficSimulator sim({"--step-seconds", "10"});
+  Simulator sim({"--login", "none", "--step-seconds", "10"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
   WriteTrafficConfig(dir.path(), sim.Port(), "Traffic command=ifconfig\nTraffic interface=ppp***\n");
