@@ -10,7 +10,7 @@ QUELLAR_PACKAGES=(
   libtelnet-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
   clang libclang-rt-14-dev
   busybox-static xvfb xauth python3
-  python3-aiosmtpd openssl
+  python3-aiosmtpd openssl desktop-file-utils systemd
 )
 
 quellar_missing_packages() {

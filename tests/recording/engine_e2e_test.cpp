@@ -151,7 +151,7 @@ TEST(EngineEndToEnd, BuiltProgramFindsItsModelLists) {
 }
 
 // The same after an install step: program and simulator in bin/, the lists in share/quellar/.
-TEST(EngineEndToEnd, InstalledProgramFindsItsModelLists) {
+TEST(EngineEndToEnd, InstalledProgramFindsItsModelListsAndComesWithItsDesktopFiles) {
   QTemporaryDir prefix;
   QProcess install;
   install.start(QStringLiteral(QUELLAR_CMAKE), {"--install", test::BinaryDir(), "--prefix", prefix.path()});
@@ -163,6 +163,22 @@ TEST(EngineEndToEnd, InstalledProgramFindsItsModelLists) {
   QString model;
   const QString out = RunWithShippedModel(prefix.path() + "/bin/quellar", &model);
   EXPECT_TRUE(out.contains("\tThe configured modem/router is " + model)) << out.toStdString();
+
+  // The menu entry and its icon, and the user unit that runs the installed program headless,
+  // each as its own checker (Debian's desktop-file-utils and systemd) accepts them.
+  const auto check = [](const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return QStringLiteral("did not finish");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  };
+  EXPECT_TRUE(QFile::exists(prefix.path() + "/share/icons/hicolor/scalable/apps/quellar.svg"));
+  EXPECT_EQ(check("desktop-file-validate", {prefix.path() + "/share/applications/quellar.desktop"}), QString());
+  const QString unit = prefix.path() + "/lib/systemd/user/quellar.service";
+  EXPECT_EQ(check("systemd-analyze", {"verify", unit}), QString());
+  QFile unitFile(unit);
+  ASSERT_TRUE(unitFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(unitFile.readAll().contains("ExecStart=" + prefix.path().toUtf8() + "/bin/quellar --headless\n"));
 }
 
 // Pictures and text pages found under folder (relative paths, sorted), with the time stamps
