@@ -81,7 +81,10 @@ int RunHeadless(int argc, char **argv, const CommandLine &args) {
         if (++taken >= args.samples || pausedForGood) engine.StopAndQuit();
       },
       Qt::QueuedConnection);
-  QObject::connect(&engine, &Engine::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  // Recording has stopped: the "Before closing down" commands, then the program ends.
+  QObject::connect(
+      &engine, &Engine::Finished, &app, [&engine] { engine.CloseDown([] { QCoreApplication::quit(); }); },
+      Qt::QueuedConnection);
 
   engine.Cycle().StartButtonClick();
   if (engine.Cycle().State() == RecordingState::NotRecording) {

@@ -30,6 +30,12 @@ bool CustomCommands::AnyBox(CustomOccasion occasion) const {
 
 void CustomCommands::Load() { session_.LoadCustomCommands(Options.Page, sendNowPending_); }
 
+void CustomCommands::PrepareClosingRun() {
+  Load();
+  session_.CustomTrigger[ocBeforeClosing] = true;
+  session_.ClosingRun = true;
+}
+
 void CustomCommands::NewRecording(DateTime now) {
   lastPeriodicRun_ = now;
   Load();
@@ -53,6 +59,7 @@ void CustomCommands::AfterSession(bool outputPresent, DateTime sampleTime) {
   if (outputPresent) ShowOutput(sampleTime);
   session_.CustomTrigger = {};
   session_.CustomOutputPresent = false;
+  session_.ClosingRun = false;
   sendNowPending_ = false;
   for (OccasionBoxes &boxes : session_.CustomSchedule) boxes[ocSendNow] = false;
 }

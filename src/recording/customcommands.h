@@ -42,6 +42,9 @@ class CustomCommands {
   void BeforeTickSample(DateTime now);
   // Before each session: the page's commands and boxes into the session.
   void Load();
+  // The commands marked "Before closing down" go out in one last session at program exit.
+  bool WantsClosingRun() const { return AnyBox(ocBeforeClosing); }
+  void PrepareClosingRun();
   // After each session: shows what the commands printed (when they printed anything) and
   // lowers every occasion and the "Send now" request.
   void AfterSession(bool outputPresent, DateTime sampleTime);

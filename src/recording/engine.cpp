@@ -156,6 +156,27 @@ void Engine::Shutdown() {
   SaveSettingsNow();
 }
 
+bool Engine::WantsClosingRun() const {
+  return loaded_ && !shutDown_ && custom_->WantsClosingRun() && ModemConfigured();
+}
+
+void Engine::CloseDown(std::function<void()> finished) {
+  if (!WantsClosingRun() || cycle_.SampleInProgress()) {
+    Shutdown();
+    finished();
+    return;
+  }
+  // No sample may start behind the last session.
+  tick_->stop();
+  restart_->stop();
+  custom_->PrepareClosingRun();
+  cycle_.ClosingSample([this, finished = std::move(finished)] {
+    snapshots_->SaveTextPageOf(QStringLiteral("SaveTextButton"), clock_.Now());
+    Shutdown();
+    finished();
+  });
+}
+
 void Engine::SaveSettingsNow() {
   settings_.SetLogNumber(snapshotOptions_.LogNumber);
   const SaveResult saved = SaveSettings(settings_, SettingsFilePath(), log_);

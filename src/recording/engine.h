@@ -58,6 +58,11 @@ class Engine : public QObject {
   void Load();
   // The shutdown sequence: saves what a normal exit saves. Safe to call more than once.
   void Shutdown();
+  // The program is closing: the "Before closing down" custom commands go out in one last
+  // session first, when any is set (off the main thread, like any session), then Shutdown;
+  // finished runs after that.
+  void CloseDown(std::function<void()> finished);
+  bool WantsClosingRun() const;
 
   EventLog &Log() { return log_; }
   Settings &Config() { return settings_; }

@@ -175,6 +175,28 @@ bool SampleCycle::RequestClose() {
   return false;
 }
 
+void SampleCycle::ClosingSample(std::function<void()> done) {
+  display_.Activitylight = QStringLiteral("Custom command...");
+  display_.ActivitylightVisible = true;
+  Changed();
+  sampleInProgress_ = true;
+  const QString problem = PrepareCommands ? PrepareCommands() : QString();
+  if (!problem.isEmpty() || !startSession_) {
+    if (!problem.isEmpty()) log_.LogMessage(problem);
+    sampleInProgress_ = false;
+    done();
+    return;
+  }
+  startSession_(smSample, [this, done = std::move(done)](SessionOutcome outcome) {
+    sampleTime_ = clock_.NowDateTime();
+    sampleInProgress_ = false;
+    if (OnCustomOutput) OnCustomOutput(outcome.CustomOutputPresent);
+    display_.ActivitylightVisible = false;
+    Changed();
+    done();
+  });
+}
+
 // Close first, then Stop, then Pause. True when one of them was carried out.
 bool SampleCycle::CarryOutRequests() {
   if (closeRequested_) {

@@ -147,6 +147,9 @@ class SampleCycle : public QObject {
   // The window wants to close: true when it may close now; false when a sample is running
   // (the close is carried out when it ends, through OnCloseRequested).
   bool RequestClose();
+  // The last session at program exit, for the "Before closing down" commands: a sample that
+  // ends once their output is shown (nothing is parsed or recorded). done runs after it.
+  void ClosingSample(std::function<void()> done);
   // The 100 ms tick; the owner's timer calls it while recording.
   void Tick();
   // The auto-restart timer fired.

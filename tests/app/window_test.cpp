@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTabWidget>
+#include <QTcpServer>
 
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
@@ -218,6 +219,34 @@ TEST_F(WindowTest, CloseShutsTheEngineDownAndSavesTheSettings) {
 
 // Without a tray a minimised window must stay reachable: "Minimise to system tray" then
 // leaves it minimised instead of hiding it.
+// A "Before closing down" command holds the close until its session is over (here the modem
+// refuses the connection at once), then the window closes and everything is saved.
+TEST_F(WindowTest, CloseWaitsForTheBeforeClosingDownSession) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }
+  window->Options.ConfirmCloseBox = false;
+  window->show();
+  settings.SetIPedit(QStringLiteral("127.0.0.1"));
+  settings.SetPortEdit(QString::number(port));
+  settings.SetCommandbox(6);  // xdslcmd
+  settings.SetCommandEdit1(QStringLiteral("atclose"));
+  settings.SetCommandInclude1(QStringLiteral("000100"));
+  ASSERT_TRUE(engine.WantsClosingRun());
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(engine.Display().Text(QStringLiteral("Activitylight")), "Custom command...");
+  EXPECT_FALSE(window->close()) << "a second close while the session is out changes nothing";
+  ASSERT_TRUE(WaitUntil([this] { return shutdowns == 1; }));
+  EXPECT_FALSE(window->isVisible());
+  EventLog scratch;
+  Settings saved(engine.ResolvedConfigDir());
+  LoadSettings(saved, engine.SettingsFilePath(), scratch);
+  EXPECT_EQ(saved.CommandEdit1(), "atclose");
+}
+
 TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {
   settings.SetIPedit(QStringLiteral("192.168.1.1"));
   settings.SetCommandbox(kToolXdslcmd);

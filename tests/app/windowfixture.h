@@ -3,13 +3,17 @@
 // and a model list of one router ("Huawei HG635"); the window's questions are answered by
 // the test and its messages collected.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "app/window/mainwindow.h"
@@ -54,6 +58,13 @@ class WindowTest : public ::testing::Test {
     return window->findChild<W *>(name);
   }
   QString LabelText(const QString &name) const { return Find<QLabel>(name)->text(); }
+  // Runs the event loop until pred holds or 30 s pass.
+  static bool WaitUntil(const std::function<bool()> &pred) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+  }
 
   QTemporaryDir dir;
   ManualClock clock;

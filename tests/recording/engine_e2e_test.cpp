@@ -279,7 +279,8 @@ TEST(EngineEndToEnd, HeadlessProgramTakesTheActiveGraphsAtExit) {
 }
 
 // SIGTERM (a service manager) and SIGINT (Ctrl+C) end a headless run as a normal exit does:
-// recording stopped and the settings saved, with what changed during the run. Here the data
+// recording stopped, the "Before closing down" command sent, and the settings saved with
+// what changed during the run. Here the data
 // store's first sample switches the margin graph on, after the save at Start.
 TEST(EngineEndToEnd, HeadlessStopsCleanlyAndSavesOnSigtermAndSigint) {
   Simulator sim({"--login", "none"});
@@ -291,6 +292,10 @@ TEST(EngineEndToEnd, HeadlessStopsCleanlyAndSavesOnSigtermAndSigint) {
       s.SetDoMargin(false);
       s.SetDoSaveData(true);
       s.SetDataFolderEdit(dir.path() + QStringLiteral("/store/"));
+      // A command for the last session, its output in the event log.
+      s.SetCommandEdit1(QStringLiteral("atclose"));
+      s.SetCommandInclude1(QStringLiteral("000100"));
+      s.SetEventLogButton(true);
     });
     QProcess quellar;
     quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--print-summary", "--config", dir.path()});
@@ -314,6 +319,7 @@ TEST(EngineEndToEnd, HeadlessStopsCleanlyAndSavesOnSigtermAndSigint) {
     EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit) << name;
     EXPECT_EQ(quellar.exitCode(), 0) << name;
     EXPECT_TRUE(out.contains("\tRecording stopped")) << name << ": " << out.toStdString();
+    EXPECT_TRUE(out.contains("atclose: not found")) << name << ": the \"Before closing down\" command";
     EventLog scratch;
     Settings saved(dir.path() + u'/');
     LoadSettings(saved, dir.path() + QStringLiteral("/quellar.ini"), scratch);

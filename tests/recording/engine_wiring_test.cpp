@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -224,6 +225,42 @@ TEST(EngineWiring, CustomCommandsGoOutOnTheirOccasionsAndAreShown) {
   EXPECT_EQ(int(shown().count("periodic: not found")), 1) << shown().toStdString();
   EXPECT_EQ(int(shown().count("atstart: not found")), 1);
   EXPECT_FALSE(rig.E().Log().Text().contains("periodic"));
+}
+
+// At exit the "Before closing down" commands go out in one last session, alone, and their
+// page is kept as a text page; without such a command the close-down does not wait.
+TEST(EngineWiring, BeforeClosingDownCommandsGoOutInALastSession) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(30);
+    s.SetCommandEdit1(QStringLiteral("atstart"));
+    s.SetCommandInclude1(QStringLiteral("100000"));
+    s.SetCommandEdit2(QStringLiteral("atclose"));
+    s.SetCommandInclude2(QStringLiteral("000100"));
+  });
+  ASSERT_TRUE(rig.Start());
+  const QString afterStart = rig.Shown("CommandOutput");
+  ASSERT_FALSE(afterStart.contains("atclose"));
+  bool finished = false;
+  rig.E().CloseDown([&] { finished = true; });
+  EXPECT_FALSE(finished) << "the session runs off the main thread";
+  ASSERT_TRUE(WaitFor([&] { return finished; }));
+  const QString shown = rig.Shown("CommandOutput");
+  EXPECT_TRUE(shown.startsWith(afterStart + "\n\n")) << shown.toStdString();
+  EXPECT_EQ(int(shown.count("atclose: not found")), 1) << shown.toStdString();
+  EXPECT_EQ(int(shown.count("atstart: not found")), 1) << shown.toStdString();
+  QStringList pages;
+  for (QDirIterator it(rig.Dir() + "Snapshots", {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();)
+    pages << it.next().mid(rig.Dir().size());
+  ASSERT_EQ(pages.size(), 1) << pages.join(u' ').toStdString() << rig.E().Log().Text().toStdString();
+  EXPECT_TRUE(pages.front().contains("Custom")) << pages.front().toStdString();
+
+  EngineRig plain({});
+  ASSERT_TRUE(plain.Start());
+  EXPECT_FALSE(plain.E().WantsClosingRun());
+  bool done = false;
+  plain.E().CloseDown([&] { done = true; });
+  EXPECT_TRUE(done);
 }
 
 TEST(EngineWiring, CustomCommandOutputCanGoToTheEventLog) {

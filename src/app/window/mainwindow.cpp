@@ -569,12 +569,23 @@ bool MainWindow::FormClose() {
   }
   // During a sample the cycle shows "Closing..." and asks again when the sample has ended.
   if (!engine_.Cycle().RequestClose()) return false;
+  if (engine_.WantsClosingRun()) {
+    // The "Before closing down" commands go out first; the window closes when they are done.
+    if (!closingRun_) {
+      closingRun_ = true;
+      StoreGeometry();
+      engine_.CloseDown([this] {
+        Shutdown();
+        close();
+      });
+    }
+    return false;
+  }
   Shutdown();
   return true;
 }
 
-void MainWindow::Shutdown() {
-  shutDown_ = true;
+void MainWindow::StoreGeometry() {
   if (const QRect r = normalGeometry(); r.isValid()) {
     Settings &s = engine_.Config();
     s.SetWindowLeft(r.x());
@@ -582,6 +593,11 @@ void MainWindow::Shutdown() {
     s.SetWindowWidth(r.width());
     s.SetWindowHeight(r.height());
   }
+}
+
+void MainWindow::Shutdown() {
+  shutDown_ = true;
+  StoreGeometry();
   engine_.Shutdown();
   if (tray_) tray_->hide();
   emit ShutDown();

@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow {
   bool FormCloseQuery();
   bool FormClose();
   void Shutdown();
+  // The window's size and place, kept for the next start.
+  void StoreGeometry();
   void HideToTray();
 
   Engine &engine_;
@@ -119,6 +121,7 @@ class MainWindow : public QMainWindow {
   StartupPlan plan_;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  bool closingRun_ = false;  // the "Before closing down" session is out
 };
 
 }  // namespace quellar::app
