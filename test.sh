@@ -16,10 +16,12 @@ cmake --build "$BUILD"
 FUZZ=build/fuzz
 cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLAR_FUZZ=ON -DQUELLAR_TESTS=OFF -DQUELLAR_BENCH=OFF >/dev/null
-cmake --build "$FUZZ" --target parse_stats_fuzzer
+cmake --build "$FUZZ" --target parse_stats_fuzzer parse_thomson_fuzzer parse_phx_fuzzer
 FUZZ_WORK=$(mktemp -d)
 FUZZ_LOG="$FUZZ/fuzz.log"
 if "$FUZZ/fuzz/parse_stats_fuzzer" -runs=0 -artifact_prefix="$FUZZ/" fuzz/corpus/parse_stats >"$FUZZ_LOG" 2>&1 &&
+   "$FUZZ/fuzz/parse_thomson_fuzzer" -runs=0 -artifact_prefix="$FUZZ/" fuzz/corpus/parse_thomson >>"$FUZZ_LOG" 2>&1 &&
+   "$FUZZ/fuzz/parse_phx_fuzzer" -runs=0 -artifact_prefix="$FUZZ/" fuzz/corpus/parse_phx >>"$FUZZ_LOG" 2>&1 &&
    "$FUZZ/fuzz/parse_stats_fuzzer" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$FUZZ/" \
      "$FUZZ_WORK" fuzz/corpus/parse_stats >>"$FUZZ_LOG" 2>&1; then
   echo "Fuzzing the statistics parser: $(grep -E '^Done [0-9]+ runs' "$FUZZ_LOG" | tail -1), no findings"

@@ -9,10 +9,6 @@ namespace quellar {
 
 namespace {
 
-// Most lines fail on their first character, so that is tested before the whole label.
-bool Starts(QStringView line, QStringView label) {
-  return !line.isEmpty() && line.front() == label.front() && line.startsWith(label);
-}
 bool Has(QStringView line, QStringView label) { return line.contains(label); }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 bool IsUpperOrDigit(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }

@@ -30,6 +30,9 @@ double AsDecimal(float f) {
   return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
+// The words of --format, by StatsFormat.
+const char *const kFormatNames[] = {"broadcom", "thomson", "phx"};
+
 QJsonObject Directions(double down, double up) { return {{QStringLiteral("down"), down}, {QStringLiteral("up"), up}}; }
 
 QJsonObject StatsJson(const StatsParser &parser, const QString &summary) {
@@ -114,7 +117,7 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
     result.ExitCode = 2;
   };
 
-  StatsFormat format = sfBroadcom;
+  std::optional<StatsFormat> format;  // empty: recognised from each file's content
   QString kind;  // empty: decided from each file's content
   QStringList files;
   for (int i = 0; i < args.size(); ++i) {
@@ -129,8 +132,8 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
     }
     const QString name = i + 1 < args.size() ? args[++i] : QString();
     if (name == QLatin1String("broadcom")) format = sfBroadcom;
-    else if (name == QLatin1String("thomson") || name == QLatin1String("phx"))
-      return fail(QStringLiteral("the %1 format is not supported yet").arg(name)), result;
+    else if (name == QLatin1String("thomson")) format = sfThomson;
+    else if (name == QLatin1String("phx")) format = sfPhx;
     else
       return fail(QStringLiteral("unknown format \"%1\"\n").arg(name) + kUsage), result;
   }
@@ -161,16 +164,18 @@ ParseCommandResult RunParseCommand(const QStringList &args, const Clock &clock) 
         fail(file + QStringLiteral(": ") + error);
       continue;
     }
-    if (stats.Sample(text, time, format) != ev::None) {
+    const StatsFormat fileFormat = format ? *format : DetectStatsFormat(text);
+    if (stats.Sample(text, time, fileFormat) != ev::None) {
       fail(file + QStringLiteral(": ") + parser.LastError);
       continue;
     }
     stats.Series.LastGoodSampleTime = time;
     if (parser.Stats.ResyncDetected) ++resyncs;
     const QString resyncText = QStringLiteral("%1 (since %2)").arg(resyncs).arg(FormatDateTime(since));
-    const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), time, false);
+    const QString summary = WriteSummary(MakeSummaryTable(parser.Stats, resyncText), time, fileFormat == sfThomson);
     QJsonObject o = StatsJson(parser, summary);
     o.insert(QStringLiteral("kind"), QStringLiteral("stats"));
+    o.insert(QStringLiteral("format"), QLatin1String(kFormatNames[fileFormat]));
     result.Output += QJsonDocument(o).toJson(QJsonDocument::Indented);
   }
   return result;

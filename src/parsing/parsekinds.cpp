@@ -79,6 +79,19 @@ QString DetectOutputKind(const QString &text) {
   return QStringLiteral("stats");
 }
 
+StatsFormat DetectStatsFormat(const QString &text) {
+  const std::vector<QStringView> lines = SplitOutputViews(text);
+  const size_t head = std::min<size_t>(lines.size(), 60);
+  for (size_t i = 0; i < head; ++i) {
+    const QStringView line = lines[i];
+    if (line.contains(u"}=>") || line.contains(u"xdsl info") || line.contains(u"Payload rate") ||
+        line.contains(u"Up time (Days"))
+      return sfThomson;
+    if (line.contains(u"adslphxcmd")) return sfPhx;
+  }
+  return sfBroadcom;
+}
+
 std::optional<QJsonObject> KindJson(const QString &kind, const QString &text, QString *error) {
   const auto none = [&](const QString &what) {
     if (error) *error = what;

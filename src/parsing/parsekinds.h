@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "parsing/linestats.h"
+
 namespace quellar {
 
 // The kinds `quellar parse` knows, in the words of its "kind" field.
@@ -16,6 +18,11 @@ const QStringList &OutputKinds();
 // echoed command), then the vendor, version, line diagnostics, vectoring and uptime outputs
 // by their labels; anything else is "stats".
 QString DetectOutputKind(const QString &text);
+
+// The statistics layout a text is printed in: Thomson/Technicolor by its prompt ("{user}=>"),
+// its echoed "xdsl info" or its own labels ("Payload rate", "Up time (Days"); adslphxcmd by
+// its tool name; anything else the xdslcmd family.
+StatsFormat DetectStatsFormat(const QString &text);
 
 // The JSON of one output of a kind other than "stats". Per-tone kinds: "values" as
 // [tone, value] pairs in tone order and "tones"; identity kinds: the fields they fill.

@@ -10,13 +10,12 @@ namespace {
 
 using RuleSet = void (*)(StatsPass &);
 
-// The line rules of each format. Thomson (" info expand=enabled" plus the G.INP output)
-// and adslphxcmd are not read yet; they plug in here with the same quantity handling.
+// The line rules of each format; all of them share the quantity handling of StatsPass.
 RuleSet RuleSetFor(StatsFormat format) {
   switch (format) {
     case sfBroadcom: return ParseBroadcomStats;
-    case sfThomson: return nullptr;
-    case sfPhx: return nullptr;
+    case sfThomson: return ParseThomsonStats;
+    case sfPhx: return ParsePhxStats;
   }
   return nullptr;
 }

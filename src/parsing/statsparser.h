@@ -35,6 +35,13 @@ struct StatsHooks {
   // family re-arms the once-per-connection QLN and HLog readings; the other formats start
   // the public address lookup.
   std::function<void(StatsFormat format)> DownstreamRateChanged;
+  // Thomson: the bit table is read once more within the statistics, without storing it.
+  std::function<void()> ReadBitLoading;
+  // Thomson: the statistics named the DSLAM chipset (LineStats::DslamType); the vendor
+  // output need not be read in this sample.
+  std::function<void()> DslamTypeDecided;
+  // adslphxcmd: the tool reports no firmware identity; the firmware text stays as it is.
+  std::function<void()> ModemIdentityUnknown;
 };
 
 class StatsParser {

@@ -74,7 +74,8 @@ void StatsPass::Slots(int downSlot, int upSlot, const NumberPair &p) {
 }
 
 void StatsPass::Reset() {
-  parser.GInp.Reset();
+  // Thomson keeps the G.INP table of the last sample that brought a speed (see thomsonstats).
+  if (format != sfThomson) parser.GInp.Reset();
   taken_.reset();
   parser.Increases = {};
   stats.ResyncDetected = false;
@@ -216,6 +217,19 @@ CounterIncrease StatsPass::Counter(StatsCounter c, const NumberPair &p, int ginp
     if (format == sfThomson && c == StatsCounter::FEC) write(26, 47);
   }
   return inc;
+}
+
+int StatsPass::SearchCounters(int from, std::initializer_list<CounterSearch> searches) {
+  const int last = Count() - 1;
+  int j = from;
+  for (const CounterSearch &search : searches) {
+    for (++j; j <= last && !search.matches(Line(j)); ++j) {
+    }
+    if (j > last) return std::max(from, last);
+    Take(search.mark);
+    Counter(search.counter, ExtractTwoNumbers(Line(j), false));
+  }
+  return j;
 }
 
 void StatsPass::Raw(StatsCounter c, const NumberPair &p, int ginpRow, int downSlot, int upSlot) {

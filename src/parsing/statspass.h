@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <bitset>
+#include <initializer_list>
 #include <vector>
 
 #include "history/sampleseries.h"
@@ -18,7 +19,7 @@ namespace quellar {
 enum class Mark {
   Status, Max, Speed, Link, Mode, Profile, TpsTc, Trellis, LineStatus, Snr, Attn, Pwr, Framing, Depth,
   RxQ, SfOhf, OHFErr, RS, RSCorr, RSUnCorr, RtxTx, LEFTRS, HEC, OCD, LCD, TotalCells, DataCells,
-  DropCells, BitErrors, ES, SES, UAS, INP, Delay, PER, OR, Bitswap, LOS, AS, FEC, CRC,
+  DropCells, BitErrors, ES, SES, UAS, INP, Delay, PER, OR, Bitswap, LOS, AS, FEC, CRC, Uptime,
   Count
 };
 
@@ -68,6 +69,17 @@ class StatsPass {
   // A pair kept as read, with its G.INP row and data store slots (0 = none).
   void Raw(StatsCounter c, const NumberPair &p, int ginpRow = 0, int downSlot = 0, int upSlot = 0);
 
+  // Counters printed on the lines below line `from`, each found by the first line that
+  // matches its test: the searches run in turn, each going on below the line where the
+  // previous one stopped, none past the last line (a counter not found ends them all).
+  // Returns the last line read.
+  struct CounterSearch {
+    Mark mark;
+    StatsCounter counter;
+    bool (*matches)(QStringView line);
+  };
+  int SearchCounters(int from, std::initializer_list<CounterSearch> searches);
+
   // Data store slots the parser fills (none with the phx format).
   void Slot(int slot, const QString &text);
   void Slots(int downSlot, int upSlot, const NumberPair &p);
@@ -77,6 +89,12 @@ class StatsPass {
   std::bitset<size_t(Mark::Count)> taken_;
 };
 
+// The label stands at the start of the line. Most lines fail on their first character, so
+// that is tested before the whole label.
+inline bool Starts(QStringView line, QStringView label) {
+  return !line.isEmpty() && line.front() == label.front() && line.startsWith(label);
+}
+
 // Codewords per RS codeword in percent, 4 decimals; "N/A" without an RS count.
 QString RsPercent(double part, double rsCount);
 
@@ -85,5 +103,9 @@ NumberPair UpFirst(NumberPair p);
 
 // The rule set of each format: reads the lines between the reset and the completion.
 void ParseBroadcomStats(StatsPass &pass);
+// Thomson/Technicolor: " info expand=enabled", then the G.INP output (pass.ginpLines).
+void ParseThomsonStats(StatsPass &pass);
+// The adslphxcmd tool's " info --stats".
+void ParsePhxStats(StatsPass &pass);
 
 }  // namespace quellar

@@ -445,6 +445,11 @@ void Engine::WireSteps() {
     telnet_->QlnCollected = telnet_->HlogCollected = false;
     updates_->StartAddressTimer();
   };
+  // Thomson statistics read the bit table once more and may name the DSLAM chipset;
+  // adslphxcmd reports no firmware identity.
+  parser_->Hooks.ReadBitLoading = [this] { toneData_->ReadBitLoading(ToneInputs(), false); };
+  parser_->Hooks.DslamTypeDecided = [this] { toneData_->VendorDecided = true; };
+  parser_->Hooks.ModemIdentityUnknown = [this] { telnet_->VersionOutput = QStringLiteral("Unknown"); };
 
   cycle_.SetStep(SampleStep::RawOutputs, [this] {
     const QString &stats = telnet_->StatsOutput;
@@ -491,6 +496,7 @@ StepResult Engine::ParseStatistics() {
   series_->DrawBlank = std::exchange(blankNextSample_, false);
   dataStore_->SetSampleTime(cycle_.SampleTime(), record_);
   const StatsFormat format = StatsFormatFromSettings(settings_.Values());
+  toneData_->VendorDecided = false;  // the Thomson statistics may decide it
   const EventCode result = parser_->ParseLineStats(QStringView(telnet_->StatsOutput), format,
                                                    SplitOutputLines(telnet_->GinpOutput));
   series_->DrawBlank = false;
@@ -501,7 +507,7 @@ StepResult Engine::ParseStatistics() {
   return StepResult::Next();
 }
 
-StepResult Engine::ParsePerTone() {
+ToneSampleInputs Engine::ToneInputs() const {
   const TTelnetForm &t = *telnet_;
   ToneSampleInputs in;
   in.BitsOutput = t.BitsOutput, in.SnrOutput = t.SnrOutput, in.QlnOutput = t.QlnOutput, in.HlogOutput = t.HlogOutput;
@@ -512,8 +518,11 @@ StepResult Engine::ParsePerTone() {
   in.SampleTime = cycle_.SampleTime();
   in.DataSaving = dataStore_->SavingThisSample();
   in.PerToneTablesDue = dataStore_->PerToneTablesDue();  // about once an hour
-  toneData_->VendorDecided = false;
-  toneData_->ParseToneData(in);
+  return in;
+}
+
+StepResult Engine::ParsePerTone() {
+  toneData_->ParseToneData(ToneInputs());
   const PerToneTables &tables = toneData_->Tables;
   const std::pair<const char *, const std::optional<PerToneTable> *> stored[] = {
       {"Bits", &tables.Bits}, {"SNR", &tables.SNR}, {"QLN", &tables.QLN}, {"Hlog", &tables.Hlog}};
@@ -541,6 +550,7 @@ void Engine::ShowStatistics() {
       {"UpSNRMargin", &d.UpSNRMargin}, {"Interleave", &d.Interleave}, {"Uptime", &d.Uptime},
       {"MaxUpLabel", &d.MaxUpLabel}, {"MaxDownLabel", &d.MaxDownLabel}};
   for (auto [name, text] : labels) display_.Set(QString::fromLatin1(name), *text);
+  if (!d.SysUptime.isEmpty()) display_.Set(QStringLiteral("SysUptime"), d.SysUptime);
   display_.Set(QStringLiteral("GDotInpList"), d.GDotInpList.join(u'\n'));
   if (!d.TrayHint.isEmpty()) display_.Set(QStringLiteral("TrayHint"), d.TrayHint);
 }

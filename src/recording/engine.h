@@ -26,6 +26,7 @@ namespace quellar {
 struct LineCharts;
 struct ToneCharts;
 class ToneData;
+struct ToneSampleInputs;
 class AttenuationLogs;
 class CustomCommands;
 class TLinechart;
@@ -137,6 +138,7 @@ class Engine : public QObject {
   void WireAlerts();
   StepResult ParseStatistics();
   StepResult ParsePerTone();
+  ToneSampleInputs ToneInputs() const;  // this sample's outputs for the per-tone step
   StepResult AccountTraffic();
   void ShowStatistics();
   void ApplyDataStoreSettings();

@@ -198,9 +198,8 @@ TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
        "fewer than 20"},
       {{test::FixturePath("traffic/zyxel-vmg1312-b10d-ifconfig-zyxelprometheus.txt")}, "no connection speed"},
       {{"/nonexistent/stats.txt"}, "/nonexistent/stats.txt"},
-      {{"--format", "thomson", test::FixturePath("thomson/tg-adsl2plus-xdsl-info-m01-tg_lib.txt")},
-       "not supported yet"},
-      {{"--format", "phx", "x"}, "not supported yet"},
+      // The short "xdsl info" is not the statistics output a recording reads.
+      {{test::FixturePath("thomson/tg-adsl2plus-xdsl-info-m01-tg_lib.txt")}, "fewer than 20"},
       {{"--format", "zyxel", "x"}, "unknown format"},
       {{}, "usage:"},
       {{fifo}, "is a FIFO, not a regular file; only regular files up to 1 MiB are read"},
@@ -218,6 +217,65 @@ TEST(ParseCommandTest, UnusableInputIsReportedWithExitCode2) {
   const ParseCommandResult mixed = ParseFiles({"/nonexistent", test::FixturePath(kOldFw)});
   EXPECT_EQ(mixed.ExitCode, 2);
   EXPECT_EQ(Objects(mixed.Output).size(), 1);
+}
+
+// Thomson captures are recognised by their content (or named with --format) and give the
+// values of their clean lines; the MAC-masked lines of the capture are not checked.
+TEST(ParseCommandTest, ThomsonCaptureGivesItsCleanValues) {
+  const QString file = test::FixturePath("thomson/technicolor-tg788vn-v2-xdsl-info-counter-period-current-CORRUPTED.txt");
+  const std::pair<const char *, QJsonValue> expected[] = {
+      {"format", "thomson"},
+      {"SnrMarginDownText", "31.4"}, {"SnrMarginDown", 31.4},
+      {"PowerDown", "11.9"},
+      {"AttenuationDown", "5.5"},
+      {"InterleaveDepthDown", "265"},
+      {"InpDown", "1.00"},
+      {"counters/Delay/down", 10},
+      {"counters/FEC/down", 9810},
+      {"counters/CRC/down", 0}, {"counters/CRC/up", 0},
+      {"counters/ES/down", 0},
+      {"UptimeSeconds", 20121}, {"UptimeText", "0 days, 5:35:21"},
+      {"DslMode", "G.993.2 (VDSL2)"}, {"ModeClass", 2}, {"Status", "Showtime"},
+      {"DslamType", "BDCM"},
+      {"Firmware", "Not reported"},
+      {"RsCorrPercentDown", "N/A"},
+  };
+  for (const QStringList &args : {QStringList{file}, QStringList{"--format", "thomson", file}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const ParseCommandResult r = ParseFiles(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+    const QList<QJsonObject> objects = Objects(r.Output);
+    ASSERT_EQ(objects.size(), 1);
+    for (const auto &[path, value] : expected) EXPECT_EQ(At(objects[0], QLatin1String(path)), value) << path;
+    // Thomson modems print no RS counts: the summary leaves those rows empty.
+    EXPECT_THAT(At(objects[0], "summary").toString().toStdString(), HasSubstr("RSCorr/RS (%):          \t\t\t\n"));
+  }
+  // Read as the xdslcmd family's layout the same file brings no speed.
+  const ParseCommandResult broadcom = ParseFiles({"--format", "broadcom", file});
+  EXPECT_EQ(broadcom.ExitCode, 2);
+  EXPECT_THAT(broadcom.Errors.toStdString(), HasSubstr("no connection speed"));
+}
+
+TEST(ParseCommandTest, PhxOutputIsRecognisedByItsTool) {
+  QTemporaryDir dir;
+  QByteArray text = "adslphxcmd info --stats\nMode:\tVDSL2\nChannel:\tFast, Upstream rate = 800 Kbps, Downstream rate = 8000 Kbps\n"
+                    "SNR (dB):\t 6.1\t\t 5.0\nMax(Kbps):\t9000\t\t900\n";
+  for (int i = 0; i < 16; ++i) text += "\n";
+  QFile f(dir.filePath("phx.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  f.close();
+  for (const QStringList &args : {QStringList{f.fileName()}, QStringList{"--format", "phx", f.fileName()}}) {
+    const ParseCommandResult r = ParseFiles(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+    const QJsonObject o = Objects(r.Output).value(0);
+    EXPECT_EQ(o.value("format"), "phx");
+    EXPECT_EQ(o.value("SpeedDown"), 8000);
+    EXPECT_EQ(o.value("SpeedUp"), 800);
+    EXPECT_EQ(o.value("MaxRateDown"), 9000);
+    EXPECT_EQ(o.value("DslMode"), "vdsl2");
+    EXPECT_EQ(o.value("UptimeText"), "Not reported");
+  }
 }
 
 // Per-tone and identity outputs: the kind comes from the content (or --kind), per-tone kinds

@@ -222,8 +222,9 @@ TEST_F(StatsParserTest, UnusableOutputsAreRefused) {
   EXPECT_EQ(Sample(noSpeed), ev::NoDataReceived);
   EXPECT_THAT(parser.LastError.toStdString(), HasSubstr("no connection speed"));
 
+  // Read with another layout's rules the output brings no speed.
   EXPECT_EQ(parser.ParseLineStats(SplitOutputLines(kAdsl2), sfThomson), ev::NoDataReceived);
-  EXPECT_THAT(parser.LastError.toStdString(), HasSubstr("not supported yet"));
+  EXPECT_THAT(parser.LastError.toStdString(), HasSubstr("no connection speed"));
 }
 
 TEST_F(StatsParserTest, AbsurdNumbersAreHarmless) {

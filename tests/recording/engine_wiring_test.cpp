@@ -523,6 +523,62 @@ TEST(EngineWiring, GraphsScrollFromTheRecordingStartToNow) {
   EXPECT_EQ(SecondsBetween(upper, rig.E().ClockSource().NowDateTime()), 0);
 }
 
+// --- the Thomson and adslphxcmd families ----------------------------------------------------
+
+// Samples from the other two families succeed and their speeds and margins reach the graphs
+// and the status strip, as the xdslcmd family's do.
+TEST(EngineWiring, ThomsonAndPhxSamplesReachTheGraphsAndTheStatusStrip) {
+  const struct {
+    const char *family;
+    bool thomson;
+    int tool;
+    const char *uptime;  // the start of the uptime caption
+  } cases[] = {
+      {"thomson", true, 8, "DSL uptime: "},  // "xdsl"
+      {"phx", false, kToolAdslphxcmd, "DSL uptime: Not reported"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.family);
+    EngineRig rig({"--family", c.family}, [&](Settings &s) {
+      s.SetSampleRateEdit(10);
+      s.SetThomBox(c.thomson);
+      s.SetCommandbox(c.tool);
+    });
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Tick(10));
+    ASSERT_TRUE(rig.Tick(10));
+    EXPECT_EQ(rig.LastResult(), ev::None) << rig.E().Log().Text().toStdString();
+    LineCharts &charts = rig.Charts();
+    ASSERT_EQ(charts.Speedchart1.PointCount(), 3);
+    ASSERT_EQ(charts.Marginchart.PointCount(), 3);
+    const TChartPoint &speed = charts.Speedchart1.LatestPoint();
+    const TChartPoint &margin = charts.Marginchart.LatestPoint();
+    EXPECT_GT(speed.Down, 1000.0f);
+    EXPECT_GT(speed.Up, 100.0f);
+    EXPECT_GT(margin.Down, 0.0f);
+    EXPECT_EQ(rig.Shown("Downspeed"), QStringLiteral("Down speed: %1 kbps").arg(double(speed.Down)));
+    EXPECT_EQ(rig.Shown("Upspeed"), QStringLiteral("Up speed: %1 kbps").arg(double(speed.Up)));
+    EXPECT_EQ(rig.Shown("DownSNRMargin"), QStringLiteral("Down SNRM: %1 dB").arg(double(margin.Down), 0, 'f', 1));
+    EXPECT_EQ(rig.Shown("UpSNRMargin"), QStringLiteral("Up SNRM: %1 dB").arg(double(margin.Up), 0, 'f', 1));
+    EXPECT_TRUE(rig.Shown("Uptime").startsWith(QLatin1String(c.uptime))) << rig.Shown("Uptime").toStdString();
+    const QString summary = rig.E().SummaryText();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Connection speed (kbps):\t%1\t\t%2").arg(double(speed.Down)).arg(double(speed.Up))))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Modem/router firmware:  \tNot reported")) << summary.toStdString();
+    if (c.thomson) {
+      // The simulated VDSL2 line runs G.INP; the DSLAM chipset comes from the statistics.
+      EXPECT_TRUE(rig.Shown("GDotInpList").contains("\trtx_tx          \t")) << rig.Shown("GDotInpList").toStdString();
+      EXPECT_TRUE(summary.contains("DSLAM type / SW version:\tBDCM")) << summary.toStdString();
+      EXPECT_TRUE(summary.contains(QRegularExpression("Uptime:\\s+\\t\\d+ days, \\d+:\\d\\d:\\d\\d")))
+          << summary.toStdString();
+      EXPECT_EQ(charts.rtxtxChart.PointCount(), 3);
+    } else {
+      EXPECT_TRUE(rig.Shown("MaxDownLabel").startsWith("Max attainable now: ")) << rig.Shown("MaxDownLabel").toStdString();
+      EXPECT_GT(charts.Speedchart1.SecondPoint(charts.Speedchart1.PointCount() - 1).Down, 0.0f);
+    }
+  }
+}
+
 // --- messages for the user ------------------------------------------------------------------
 
 TEST(EngineWiring, UnreadableModelListIsToldToTheUser) {
