@@ -225,17 +225,7 @@ bool TLinechart::SaveToPNG(const QString &FileName) {
 // ---- mouse ----
 
 void TLinechart::Wheel(int notches, DateTime recordingStart, DateTime now) {
-  const DateTime step = PageLength() / 10.0;
-  DateTime start = pageStart_;
-  for (; notches < 0; ++notches) {  // earlier, but not before the recording began
-    if (start - step >= recordingStart)
-      start -= step;
-    else if (start > recordingStart)
-      start = recordingStart;
-  }
-  for (; notches > 0; --notches)  // later, unless the page already reaches now
-    if (now > start + PageLength()) start += step;
-  SetPageStart(start);
+  SetPageStart(WheelPageStart(pageStart_, PageLength(), notches, recordingStart, now));
 }
 
 void TLinechart::BeginDrag(int x) {

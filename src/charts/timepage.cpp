@@ -12,6 +12,19 @@ int64_t TimePage::X(DateTime t) const {
   return xOffset + 5 + PixelRound(double(lastX - xOffset - 5) * double(f));
 }
 
+DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTime recordingStart, DateTime now) {
+  const DateTime step = pageLength / 10.0;
+  for (; notches < 0; ++notches) {  // earlier, but not before the recording began
+    if (start - step >= recordingStart)
+      start -= step;
+    else if (start > recordingStart)
+      start = recordingStart;
+  }
+  for (; notches > 0; --notches)  // later, unless the page already reaches now
+    if (now > start + pageLength) start += step;
+  return start;
+}
+
 TimePage LayoutTimePage(int width, int height, int xOffset, int yOffset, int hoursPerPage,
                         DateTime pageStart) {
   TimePage p;

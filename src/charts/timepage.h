@@ -24,6 +24,10 @@ struct TimePage {
   int64_t X(DateTime t) const;
 };
 
+// The page start after `notches` wheel notches, each a tenth of the page: backwards (< 0) not
+// before recordingStart, forwards (> 0) only while the page does not reach now yet.
+DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTime recordingStart, DateTime now);
+
 // hoursPerPage must be at least 1.
 TimePage LayoutTimePage(int width, int height, int xOffset, int yOffset, int hoursPerPage,
                         DateTime pageStart);

@@ -7,10 +7,13 @@
 #include <QTimer>
 #include <utility>
 
+#include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "history/maxmin.h"
 #include "history/sampleseries.h"
 #include "modem/telnetform.h"
+#include "parsing/bandparams.h"
 #include "parsing/summary.h"
 #include "parsing/tonedata.h"
 #include "recording/customcommands.h"
@@ -62,7 +65,12 @@ Engine::Engine(EngineOptions options, QObject *parent)
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
       custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
       snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
-      graphData_(std::make_unique<GraphDataFiles>(snapshotOptions_, log_)) {
+      graphData_(std::make_unique<GraphDataFiles>(snapshotOptions_, log_)),
+      bandCharts_(std::make_unique<BandCharts>(clock_)),
+      bands_(std::make_unique<BandParameters>(*toneCharts_, bandCharts_->SNRMpbChartup, bandCharts_->SNRMpbChartdown,
+                                              record_, log_)),
+      maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
+                                       bandCharts_->SNRMpbChartdown)) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -91,6 +99,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireAttenuationLogs();
   WireCustomCommands();
   WireSnapshots();
+  WireBands();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -227,6 +236,7 @@ void Engine::ApplySettings() {
   custom_->Options = CustomCommandOptionsFromSettings(v);
   attenuation_->SetLogging(v.LoggingButton);
   display_.Set(kLoggingButton, attenuation_->LoggingCaption());
+  ApplyBandSettings();
 }
 
 void Engine::ApplyDataStoreSettings() {
@@ -515,6 +525,8 @@ ToneSampleInputs Engine::ToneInputs() const {
   in.VectoringOutput = t.VectoringOutput, in.UptimeOutput = t.UptimeOutput;
   in.SessionResult = t.Result;
   in.ModeClass = parser_->Stats.ModeClass;
+  in.HighestTone = bands_->HighestTone();
+  in.BandValuesInUse = bands_->BandValuesInUse;
   in.SampleTime = cycle_.SampleTime();
   in.DataSaving = dataStore_->SavingThisSample();
   in.PerToneTablesDue = dataStore_->PerToneTablesDue();  // about once an hour

@@ -38,6 +38,9 @@ class GraphDataFiles;
 class UpdateService;
 class Alerts;
 class TrafficAccount;
+struct BandCharts;
+class BandParameters;
+class MaxMin;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -89,6 +92,10 @@ class Engine : public QObject {
   // The per-tone step's state and outputs, among them the per-tone tables for the data store.
   const ToneData &Tones() const { return *toneData_; }
   TrafficAccount &Traffic() { return *traffic_; }
+  // The band margin graphs, the band parameters step and the margin extremes.
+  BandCharts &BandChart() { return *bandCharts_; }
+  BandParameters &Bands() { return *bands_; }
+  MaxMin &Extremes() { return *maxMin_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -151,6 +158,9 @@ class Engine : public QObject {
   void ShowAttenuationLogs();
   void ApplyChartChoices();
   QStringList DiagnosticLines(EventCode result) const;
+  void WireBands();
+  void ApplyBandSettings();
+  StepResult ReadBandParameters();
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder
@@ -176,6 +186,10 @@ class Engine : public QObject {
   std::unique_ptr<CustomCommands> custom_;
   std::unique_ptr<Snapshots> snapshots_;
   std::unique_ptr<GraphDataFiles> graphData_;
+  std::unique_ptr<BandCharts> bandCharts_;
+  std::unique_ptr<BandParameters> bands_;
+  std::unique_ptr<MaxMin> maxMin_;
+  bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
   DateTime recordingStart_ = 0;

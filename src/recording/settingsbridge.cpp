@@ -137,6 +137,32 @@ void ApplyChartSettings(const SettingValues &v, LineCharts &c) {
   c.Speedchart1.SetShowMaxDown(v.ShowMaxDownBox);
 }
 
+void ApplyBandChartSettings(const SettingValues &v, BandCharts &c) {
+  const int hours = v.TimeperpageEdit + 24 * v.DaysPerPageEdit;
+  const int colours[] = {v.Colour0, v.Colour1, v.Colour2, v.Colour3, v.Colour4};
+  for (TSNRMperband *chart : c.All()) {
+    chart->SetHoursperpage(uint16_t(std::max(1, hours)));
+    chart->SetGraphThickness(uint16_t(v.ThicknessEdit));
+    chart->SetLegendPosition(v.LegendLeft ? TSNRMperband::lppLeft : TSNRMperband::lppRight);
+    chart->SetGraphColour(TColor(v.Graphcolour));
+    chart->SetScaleSnap(v.ScaleBox);
+    chart->SetSnapHeight(v.HeightEdit);
+    chart->SetSnapWidth(v.WidthEdit);
+    chart->SetFont(v.FontButton);
+    for (int b = 0; b < TSNRMperband::kBands; ++b) chart->SetBandColour(b, TColor(colours[b]));
+  }
+  c.SNRMpbChartup.SetShowLegend(!v.SpBHideLegendUp);
+  c.SNRMpbChartdown.SetShowLegend(!v.SpBHideLegendDown);
+}
+
+BandParamsOptions BandParamsOptionsFromSettings(const SettingValues &v) {
+  BandParamsOptions o;
+  o.ThomBox = v.ThomBox;
+  o.Phx = StatsFormatFromSettings(v) == sfPhx;
+  o.LoggingButton = v.LoggingButton;
+  return o;
+}
+
 StatsFormat StatsFormatFromSettings(const SettingValues &v) {
   if (v.ThomBox) return sfThomson;
   if (v.Commandbox == kToolAdslphxcmd) return sfPhx;

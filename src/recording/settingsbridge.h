@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
+#include "parsing/bandparams.h"
 #include "parsing/tonedata.h"
 #include "recording/samplecycle.h"
 #include "parsing/linestats.h"
@@ -29,6 +31,10 @@ SampleCycleOptions CycleOptionsFromSettings(const SettingValues &v);
 // Applies the graph options to the time graphs: page length, thickness, colours, legends,
 // clipping, logarithmic axes, per-sample or per-minute plotting, snapshot size and font.
 void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
+// The band margin graphs: the page, thickness, legends and snapshot options they share with
+// the time graphs, and the five band colours. The band parameters' options.
+void ApplyBandChartSettings(const SettingValues &v, BandCharts &charts);
+BandParamsOptions BandParamsOptionsFromSettings(const SettingValues &v);
 
 // The alert and mail options.
 AlertOptions AlertOptionsFromSettings(const SettingValues &v);
