@@ -211,8 +211,8 @@ QStringList BandValueTokens(QStringView row) {
   return tokens;
 }
 
-void AssignBandMargins(const QStringList &tokens, const BandPresence &present, std::array<float, 5> &up,
-                       std::array<float, 5> &down) {
+std::array<QString, 10> WalkBands(const QStringList &tokens, const BandPresence &present) {
+  std::array<QString, 10> byBand;
   BandPresence p = present;
   auto nextPresent = [&](int from) {
     for (int b = from; b < 10; ++b)
@@ -221,9 +221,17 @@ void AssignBandMargins(const QStringList &tokens, const BandPresence &present, s
   };
   int band = 0;
   for (int t = 0; t < tokens.size() && t < kMaxTokens && band < 10; ++t) {
-    if (PresentFlag(p, band)) (band < 5 ? up[size_t(band)] : down[size_t(band - 5)]) = MarginValue(tokens[t]);
+    if (PresentFlag(p, band)) byBand[size_t(band)] = tokens[t];
     band = nextPresent(band + 1);
   }
+  return byBand;
+}
+
+void AssignBandMargins(const QStringList &tokens, const BandPresence &present, std::array<float, 5> &up,
+                       std::array<float, 5> &down) {
+  const std::array<QString, 10> byBand = WalkBands(tokens, present);
+  for (int b = 0; b < 10; ++b)
+    if (!byBand[size_t(b)].isEmpty()) (b < 5 ? up[size_t(b)] : down[size_t(b - 5)]) = MarginValue(byBand[size_t(b)]);
 }
 
 QStringList AttenuationColumns(QStringView row) {

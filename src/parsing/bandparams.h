@@ -64,6 +64,10 @@ BandPlanReading ParseBandPlan(const QStringList &lines);
 // or "-" and takes the characters ",", "A", "N", ".", "/" and digits that follow.
 QStringList BandValueTokens(QStringView row);
 
+// The token of each band (0..4 up, 5..9 down) of a value row: the tokens go to the present
+// bands in order, except that a first token meeting an absent U0 is dropped. Empty: none.
+std::array<QString, 10> WalkBands(const QStringList &tokens, const BandPresence &present);
+
 // The per-band margins of a row of tokens, walking U0..U4, D0..D4 over the present bands: a
 // first token meeting an absent U0 is dropped. "N/A" is -255, a token that is no number 0.
 // Bands that get no token keep the value they had in `margins`.

@@ -21,7 +21,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "usage: quellar parse [--format broadcom|thomson|phx] "
-    "[--kind stats|bits|snr|qln|hlog|vendor|version|linediag|vectoring|uptime] FILE...");
+    "[--kind stats|bits|snr|qln|hlog|vendor|version|linediag|vectoring|uptime|pbparams] FILE...");
 
 // A stored single as the decimal it was read as: 5.1 rather than 5.099999904632568.
 double AsDecimal(float f) {

@@ -1,15 +1,18 @@
 #include "parsing/parsekinds.h"
 
 #include <QJsonArray>
+#include <array>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "parsing/bandparams.h"
 #include "parsing/numberpair.h"
 #include "parsing/statsparser.h"
 #include "parsing/toneparse.h"
+#include "common/numbers.h"
 
 namespace quellar {
 
@@ -39,13 +42,65 @@ const char *DslamName(DslamKind k) {
   return "";
 }
 
+// The final band plan (bands named as the modem names them) and the values of
+// every band the status row lists, as read; a band without a value is left out of its row.
+std::optional<QJsonObject> BandParamsJson(const QString &text) {
+  QStringList lines = SplitOutputLines(text);
+  const BandPresence present = FormatBandStatus(lines);
+  const BandPlanReading reading = ParseBandPlan(lines);
+  if (!present.Any() && !reading.PlanFound) return std::nullopt;
+  // The final (Medley) plan as the modem printed it; without one, the plan the program uses.
+  BandPlan p = reading.Plan;
+  for (int i = 1; i + 2 < lines.size(); ++i) {
+    if (!lines[i].toLower().startsWith(QLatin1String("medley"))) continue;
+    BandPlan final;
+    final.FirstMarginNotAvailable = reading.Plan.FirstMarginNotAvailable;
+    ParseBandEdges(lines[i + 1], true, final);
+    ParseBandEdges(lines[i + 2], false, final);
+    p = final;
+    break;
+  }
+  QJsonObject plan;
+  for (int b = 0; b < 4; ++b) {
+    if (2 * b + 1 < p.UpCount && (p.UpEdges[size_t(2 * b)] || p.UpEdges[size_t(2 * b + 1)]))
+      plan.insert(UpBandName(b), QJsonArray{p.UpEdges[size_t(2 * b)], p.UpEdges[size_t(2 * b + 1)]});
+    if (2 * b + 1 < p.DownCount && (p.DownEdges[size_t(2 * b)] || p.DownEdges[size_t(2 * b + 1)]))
+      plan.insert(DownBandName(b), QJsonArray{p.DownEdges[size_t(2 * b)], p.DownEdges[size_t(2 * b + 1)]});
+  }
+  std::array<QJsonObject, 10> bands;
+  const std::pair<const char *, const char *> rows[] = {{"line attenuation", "LineAttenuation"},
+                                                        {"signal attenuation", "SignalAttenuation"},
+                                                        {"snr margin", "SnrMargin"},
+                                                        {"tx power", "TxPower"}};
+  for (const auto &[row, key] : rows) {
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+      if (!lines[i].toLower().contains(QLatin1String(row))) continue;
+      const std::array<QString, 10> byBand = WalkBands(BandValueTokens(QString(lines[i] + u' ')), present);
+      for (int b = 0; b < 10; ++b) {
+        bool ok = false;
+        const double v = QString(byBand[size_t(b)]).replace(DecimalSeparator(), u'.').toDouble(&ok);
+        if (ok) bands[size_t(b)].insert(QLatin1String(key), v);
+      }
+      break;
+    }
+  }
+  QJsonObject byName;
+  for (int b = 0; b < 10; ++b) {
+    const bool listed = b < 5 ? present.Up[size_t(b)] : present.Down[size_t(b - 5)];
+    if (listed) byName.insert((b < 5 ? QStringLiteral("U") : QStringLiteral("D")) + QString::number(b % 5), bands[size_t(b)]);
+  }
+  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("pbparams")},
+                     {QStringLiteral("bandPlan"), plan},
+                     {QStringLiteral("bands"), byName}};
+}
+
 }  // namespace
 
 const QStringList &OutputKinds() {
   static const QStringList kinds = {QStringLiteral("stats"),   QStringLiteral("bits"),     QStringLiteral("snr"),
                                     QStringLiteral("qln"),     QStringLiteral("hlog"),     QStringLiteral("vendor"),
                                     QStringLiteral("version"), QStringLiteral("linediag"), QStringLiteral("vectoring"),
-                                    QStringLiteral("uptime")};
+                                    QStringLiteral("uptime"),  QStringLiteral("pbparams")};
   return kinds;
 }
 
@@ -59,6 +114,11 @@ QString DetectOutputKind(const QString &text) {
     if (line.contains(u"QLN")) return QStringLiteral("qln");
     if (line.contains(u"Hlog", Qt::CaseInsensitive)) return QStringLiteral("hlog");
     if (line.contains(u"SNR") && !line.contains(u"--stats")) return QStringLiteral("snr");
+  }
+  for (size_t i = 0; i < head; ++i) {
+    const QStringView line = lines[i];
+    if (line.contains(u"Band Status") || line.contains(u"--pbParams") || line.startsWith(u"Discovery Phase"))
+      return QStringLiteral("pbparams");
   }
   for (size_t i = 0; i < head; ++i) {
     const QStringView line = lines[i];
@@ -110,6 +170,10 @@ std::optional<QJsonObject> KindJson(const QString &kind, const QString &text, QS
     for (const ToneValue &v : t.Values)
       if (v.Readable) readable.push_back(v);
     return ToneJson(kind, readable);
+  }
+  if (kind == QLatin1String("pbparams")) {
+    if (std::optional<QJsonObject> o = BandParamsJson(text)) return o;
+    return none(QStringLiteral("no band parameters (no \"Band Status\" row)"));
   }
   QJsonObject o{{QStringLiteral("kind"), kind}};
   const QStringList lines = SplitOutputLines(text);

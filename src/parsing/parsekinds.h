@@ -15,7 +15,7 @@ namespace quellar {
 const QStringList &OutputKinds();
 
 // The kind of output a text holds: a per-tone table by its "Tone number" header (or the
-// echoed command), then the vendor, version, line diagnostics, vectoring and uptime outputs
+// echoed command), then the band parameters by their band status row or plan, then the vendor, version, line diagnostics, vectoring and uptime outputs
 // by their labels; anything else is "stats".
 QString DetectOutputKind(const QString &text);
 
@@ -25,7 +25,8 @@ QString DetectOutputKind(const QString &text);
 StatsFormat DetectStatsFormat(const QString &text);
 
 // The JSON of one output of a kind other than "stats". Per-tone kinds: "values" as
-// [tone, value] pairs in tone order and "tones"; identity kinds: the fields they fill.
+// [tone, value] pairs in tone order and "tones"; identity kinds: the fields they fill;
+// "pbparams": "bandPlan" (band name: [first, last] tone) and "bands" (band name: its values).
 // Empty with *error set when the output holds nothing of its kind.
 std::optional<QJsonObject> KindJson(const QString &kind, const QString &text, QString *error);
 

@@ -240,6 +240,28 @@ TEST(ModemSim, Vdsl2StatisticsFollowTheCapturedLayout) {
   EXPECT_EQ(std::count(stats.begin(), stats.end(), '\n'), std::count(stats.begin(), stats.end(), '\r'));
 }
 
+// From the band plan on, the band parameters are laid out as the real capture: label and tab
+// count of every line (the trailing tab after the last cell included), "  N/A" cells and a
+// negative TX power; a 35b line's last downstream band reaches tone 8191.
+TEST(ModemSim, BandParametersFollowTheCapturedLayout) {
+  const QString capture = quellar::test::ReadFixture("broadcom-pbparams/hg612-xdslcmd-pbparams-vdsl2-17a-rjpearce.txt");
+  ASSERT_FALSE(capture.isEmpty());
+  const std::string real = capture.toStdString();
+  const auto block = [](const std::string &text) { return Layout(text.substr(text.find("Discovery Phase"))); };
+  for (const auto &[profile, lastTone] : {std::pair<QString, std::string>{"vdsl2", "4083"}, {"35b", "8191"}}) {
+    SCOPED_TRACE(profile.toStdString());
+    Sim sim({"--login", "none", "--profile", profile});
+    auto c = LogIn(sim, "none");
+    std::string out = Command(*c, "xdslcmd info --pbParams");
+    out = out.substr(0, out.rfind("\r\n") + 2);  // without the prompt
+    EXPECT_EQ(block(out), block(real));
+    EXPECT_THAT(out, HasSubstr("DS: (32,859) (1216,1959) (2792," + lastTone + ") \r\n"));
+    EXPECT_THAT(out, HasSubstr("\t  N/A\t"));
+    EXPECT_THAT(out, HasSubstr("         TX Power(dBm):\t-"));
+    EXPECT_THAT(out, HasSubstr("\t\r\n"));
+  }
+}
+
 TEST(ModemSim, EveryOutputEndsWithTheOnlyPrompt) {
   // The engine takes an output as complete at the first prompt character after a minimum
   // length; none may appear inside an output.

@@ -251,23 +251,32 @@ std::string ToneTable(const Ctx &c, const char *caption, const char *value_forma
   return s;
 }
 
-// Band plan of the VDSL2 17a line as the modem reports it (the first upstream band overlaps
-// the first downstream one, as real modems print it).
+// Band plan of a VDSL2 line as the modem reports it: the first upstream band overlaps the
+// first downstream one, as real modems print it; a 35b line's last downstream band reaches
+// tone 8191. Cells as the modems print them: a tab, a blank before a positive value, "  N/A"
+// for a band without one, and a tab after the last column.
 struct Band {
   const char *name;
   int first, last;
   int dir;  // 0 down, 1 up
   double margin_offset, tx_power;
 };
-constexpr Band kBands[] = {
+constexpr Band kBands17a[] = {
     {"U0", 6, 31, 1, 0.5, -5.7},     {"U1", 880, 1195, 1, 0.2, -6.9}, {"U2", 1984, 2771, 1, -0.1, 2.3},
     {"U3", 0, -1, 1, 0, 0},          {"D1", 33, 859, 0, -0.3, 10.4},  {"D2", 1216, 1959, 0, 0.1, 9.4},
     {"D3", 2792, 4083, 0, 0.4, 2.1},
 };
+constexpr Band kBands35b[] = {
+    {"U0", 6, 31, 1, 0.5, -5.7},     {"U1", 880, 1195, 1, 0.2, -6.9}, {"U2", 1984, 2771, 1, -0.1, 2.3},
+    {"U3", 0, -1, 1, 0, 0},          {"D1", 33, 859, 0, -0.3, 10.4},  {"D2", 1216, 1959, 0, 0.1, 9.4},
+    {"D3", 2792, 8191, 0, 0.6, -1.2},
+};
 
 void BandRow(std::string &s, const char *caption, const LineModel &m, double (*value)(const LineModel &, const Band &)) {
   std::string row = caption;
-  for (const Band &b : kBands) {
+  const Band *bands = m.profile35b() ? kBands35b : kBands17a;
+  for (size_t i = 0; i < std::size(kBands17a); ++i) {
+    const Band &b = bands[i];
     char cell[32];
     if (b.last < b.first) std::snprintf(cell, sizeof cell, "\t  N/A");
     else std::snprintf(cell, sizeof cell, "\t% .1f", value(m, b));
@@ -287,13 +296,15 @@ std::string PbParams(const Ctx &c) {
   StateHeader(s, c);
   if (!c.m.vdsl2() || !c.up()) return s;  // an ADSL line has no band plan to show
   const LineModel &m = c.m;
+  const char *us = "US: (0,95) (880,1195) (1984,2771) ";
+  const char *ds = m.profile35b() ? "DS: (32,859) (1216,1959) (2792,8191) " : "DS: (32,859) (1216,1959) (2792,4083) ";
   Blank(s);
   Line(s, "Discovery Phase (Initial) Band Plan");
-  Line(s, "US: (0,95) (880,1195) (1984,2771) ");
-  Line(s, "DS: (32,859) (1216,1959) (2792,4083) ");
+  Line(s, "%s", us);
+  Line(s, "%s", ds);
   Line(s, "Medley Phase (Final) Band Plan");
-  Line(s, "US: (0,95) (880,1195) (1984,2771) ");
-  Line(s, "DS: (32,859) (1216,1959) (2792,4083) ");
+  Line(s, "%s", us);
+  Line(s, "%s", ds);
   Line(s, "       VDSL Port Details       Upstream        Downstream");
   Line(s, "Attainable Net Data Rate:       %d kbps         %d kbps", m.attainable[1], m.attainable[0]);
   Line(s, "Actual Aggregate Tx Power:        %.1f dBm          %.1f dBm", m.power[1], m.power[0]);
