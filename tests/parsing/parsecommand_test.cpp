@@ -309,6 +309,36 @@ TEST(ParseCommandTest, PerToneCapturesPrintTheirValues) {
   }
 }
 
+// The band parameters capture: the final band plan and every band's values as the index
+// gives them; a band without a value is left out of its row.
+TEST(ParseCommandTest, BandParametersCapturePrintsItsPlanAndValues) {
+  const ParseCommandResult r =
+      ParseFiles({test::FixturePath("broadcom-pbparams/hg612-xdslcmd-pbparams-vdsl2-17a-rjpearce.txt")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
+  const QList<QJsonObject> objects = Objects(r.Output);
+  ASSERT_EQ(objects.size(), 1);
+  const QJsonObject &o = objects[0];
+  EXPECT_EQ(o.value("kind").toString(), "pbparams");
+  const QJsonObject plan = o.value("bandPlan").toObject();
+  const std::vector<std::tuple<const char *, int, int>> edges = {
+      {"U0", 0, 95}, {"U1", 880, 1195}, {"U2", 1984, 2771}, {"D1", 32, 859}, {"D2", 1216, 1959}};
+  EXPECT_EQ(plan.size(), qsizetype(edges.size()));
+  for (const auto &[band, first, last] : edges)
+    EXPECT_EQ(plan.value(band).toArray(), (QJsonArray{first, last})) << band;
+  const char *keys[] = {"LineAttenuation", "SignalAttenuation", "SnrMargin", "TxPower"};
+  const std::vector<std::pair<const char *, std::vector<double>>> bands = {
+      {"U0", {3.4, 3.4, 6.3, -3.6}},   {"U1", {37.5, 37.4, 6.0, -4.8}}, {"U2", {57.4, 55.7, 6.0, 4.4}},
+      {"U3", {}},                      {"D1", {18.4, 18.4, 5.7, 8.3}},  {"D2", {47.6, 47.6, 5.8, 7.3}},
+      {"D3", {69.7}}};
+  const QJsonObject values = o.value("bands").toObject();
+  EXPECT_EQ(values.size(), qsizetype(bands.size()));
+  for (const auto &[band, expected] : bands) {
+    const QJsonObject row = values.value(band).toObject();
+    EXPECT_EQ(row.size(), qsizetype(expected.size())) << band;
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(row.value(keys[k]).toDouble(), expected[k]) << band << keys[k];
+  }
+}
+
 TEST(ParseCommandTest, IdentityOutputsPrintTheFieldsTheyFill) {
   QTemporaryDir dir;
   auto write = [&](const char *name, const char *text) {
