@@ -23,6 +23,7 @@
 #include "app/widgets/linechartwidget.h"
 #include "app/window/alertspage.h"
 #include "app/widgets/tonechartwidget.h"
+#include "app/window/bandpages.h"
 #include "app/window/displaybinding.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
@@ -133,6 +134,7 @@ constexpr TonePage kTonePages[] = {
     {"TelnetDataTabPages", "TelnetHlogTab", "Hlog", "HLogList"},
     {"TelnetDataTabPages", "TelnetSNRTab", "SNR", "SNRList"},
     {"TelnetDataTabPages", "TelnetVectoringTab", "Vectoring", "VectoringList"},
+    {"TelnetDataTabPages", "pbParamsTab", "pbParams", "ParamsList"},
 };
 
 constexpr char kCopyFailed[] = "Copy to clipboard failed";
@@ -218,6 +220,11 @@ void MainWindow::BuildPages() {
     connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] { emit SnapshotRequested(name); });
   }
   BuildTonePages();
+  bands_ = new BandPages(ui_->SNRTabSheetPages, engine_, this);
+  bands_->SnapshotRequested = [this](const QString &button) { emit SnapshotRequested(button); };
+  // The right button on the margin graph opens the extremes window.
+  if (auto *margin = findChild<LinechartWidget *>(QStringLiteral("Marginchart")))
+    connect(margin, &LinechartWidget::RightClicked, bands_, &BandPages::ShowMaxMinForm);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   for (const TextView &t : kTextViews) {
     auto *view = findChild<QPlainTextEdit *>(QLatin1String(t.view));

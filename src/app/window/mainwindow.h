@@ -25,6 +25,7 @@ enum class SettingId : int;
 
 namespace quellar::app {
 
+class BandPages;
 class LoginPages;
 class OptionBinder;
 
@@ -115,6 +116,7 @@ class MainWindow : public QMainWindow {
 
   Engine &engine_;
   std::unique_ptr<Ui::MainForm> ui_;
+  BandPages *bands_ = nullptr;
   LoginPages *login_ = nullptr;
   OptionBinder *binder_ = nullptr;
   QSystemTrayIcon *tray_ = nullptr;
