@@ -82,9 +82,17 @@ TEST(EngineBands, Vdsl2RecordingFeedsBandGraphsExtremesAndStore) {
     lines += QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
   }
   ASSERT_FALSE(lines.isEmpty());
-  const QString lastLine = lines.last();
-  EXPECT_TRUE(lastLine.contains(QString::number(double(last.Values[0]), 'f', 1))) << lastLine.toStdString();
-  EXPECT_TRUE(lastLine.contains("-5.7")) << lastLine.toStdString();
+  QStringList u0Margins;  // as the graph received them
+  for (int i = 0; i < charts.SNRMpbChartup.SampleCount(); ++i)
+    u0Margins << QString::number(double(charts.SNRMpbChartup.Sample(i).Values[0]), 'f', 1);
+  for (const QString &line : lines) {
+    const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(fields.size(), DataStoreRecord::kSlots) << line.toStdString();
+    EXPECT_TRUE(u0Margins.contains(fields[65 - 1])) << line.toStdString();  // U0 margin
+    EXPECT_EQ(fields[68 - 1], "0");     // U3 has none
+    EXPECT_EQ(fields[72 - 1], "-5.7");  // U0 TX power
+    EXPECT_EQ(fields[76 - 1], "9.4");   // the sixth column: D2
+  }
 
   // The camera buttons photograph the two graphs.
   engine.Snaps().DoSnapshots("SpBSnapButtonUp", false, QDateTime::currentDateTime());
@@ -96,11 +104,14 @@ TEST(EngineBands, Vdsl2RecordingFeedsBandGraphsExtremesAndStore) {
   for (const QString &p : pictures) EXPECT_EQ(QImage(p).size(), QSize(600, 400)) << p.toStdString();
 
   // A new recording clears the graphs and reads the plan again.
+  const int before = charts.SNRMpbChartup.SampleCount();
+  const DateTime restart = engine.ClockSource().NowDateTime();
   engine.Cycle().StartButtonClick();
   ASSERT_TRUE(WaitFor([&] { return !engine.Cycle().SampleInProgress() && charts.SNRMpbChartup.SampleCount() >= 1; }));
   engine.Cycle().StopButtonClick();
   ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
-  EXPECT_LE(charts.SNRMpbChartup.SampleCount(), 2);
+  EXPECT_LT(charts.SNRMpbChartup.SampleCount(), before);
+  EXPECT_GE(charts.SNRMpbChartup.Sample(0).Time, restart);
   EXPECT_TRUE(engine.Bands().PlanRead);
   engine.Shutdown();
 }

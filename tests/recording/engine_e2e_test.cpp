@@ -272,8 +272,10 @@ TEST(EngineEndToEnd, HeadlessProgramTakesTheActiveGraphsAtExit) {
   ASSERT_TRUE(quellar.waitForFinished(60000));
   EXPECT_EQ(quellar.exitCode(), 0) << quellar.readAllStandardError().toStdString();
   const QString day = QDate::currentDate().toString("yyyy-MM-dd");
-  // The per-tone bit loading graph is shown by default and is drawn too.
+  // The per-tone bit loading graph and the band margin graphs are shown by default and are
+  // drawn too.
   QStringList expected = {day + "/<stamp>-Bitloading.png", day + "/<stamp>-CRC.png", day + "/<stamp>-FEC.png", day + "/<stamp>-SNRMargin.png",
+                          day + "/<stamp>-SNRMperbandDownstream.png", day + "/<stamp>-SNRMperbandUpstream.png",
                           day + "/<stamp>-Speed.png"};
   EXPECT_EQ(SnapshotFiles(shots).join(u' ').toStdString(), expected.join(u' ').toStdString()) << quellar.readAllStandardOutput().toStdString();
 }
