@@ -27,6 +27,8 @@
 #include "services/attenuationlog.h"
 #include "settings/settingsfile.h"
 #include "traffic/trafficaccount.h"
+#include "web/metrics.h"
+#include "web/webpages.h"
 
 namespace quellar {
 
@@ -70,7 +72,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       bands_(std::make_unique<BandParameters>(*toneCharts_, bandCharts_->SNRMpbChartup, bandCharts_->SNRMpbChartdown,
                                               record_, log_)),
       maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
-                                       bandCharts_->SNRMpbChartdown)) {
+                                       bandCharts_->SNRMpbChartdown)),
+      web_(std::make_unique<WebPages>(log_, *snapshots_)) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -100,6 +103,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireCustomCommands();
   WireSnapshots();
   WireBands();
+  WireWebPages();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -139,6 +143,14 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   loaded_ = true;
   ApplySettings();
+  // The web pages take their folder and refresh period now; later changes go through their
+  // handlers. The server starts with the program when it is enabled.
+  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
+  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
+  if (settings_.WebserverBox())
+    web_->WebserverBoxChange(true);
+  else if (settings_.WebserverSaveBox())
+    web_->WebserverSaveBoxChange(true);
   graphData_->KeepLeftovers(clock_.Now());
   updates_->LastUpdateCheck = settings_.LastUpdateCheck();
   if (updates_->CheckDue(clock_.NowDateTime())) updates_->CheckForUpdates(false);
@@ -158,6 +170,7 @@ void Engine::Shutdown() {
   tick_->stop();
   restart_->stop();
   alerts_->StopAlarmFlash();
+  web_->Shutdown();
   if (!loaded_) return;
   snapshots_->OnExit(clock_.Now());
   graphData_->SaveChecked(true, snapshots_->Options.Checked, clock_.Now());
@@ -237,6 +250,7 @@ void Engine::ApplySettings() {
   attenuation_->SetLogging(v.LoggingButton);
   display_.Set(kLoggingButton, attenuation_->LoggingCaption());
   ApplyBandSettings();
+  ApplyWebSettings();
 }
 
 void Engine::ApplyDataStoreSettings() {
@@ -291,6 +305,17 @@ void Engine::OnSettingChanged(SettingId id) {
       settings_.SetDataFolderEdit(dataStore_->Options.DataFolderEdit);
       return;
     }
+    case SettingId::WebserverBox:
+      ApplyWebSettings();
+      web_->WebserverBoxChange(settings_.WebserverBox());
+      return;
+    case SettingId::WebserverSaveBox:
+      ApplyWebSettings();
+      web_->WebserverSaveBoxChange(settings_.WebserverSaveBox());
+      return;
+    case SettingId::WebserverDirEdit:
+      web_->WebserverDirEditChange(ResolveFolder(configDir_, settings_.WebserverDirEdit()));
+      return;
     default:
       break;
   }
@@ -714,6 +739,50 @@ void Engine::WireSnapshots() {
   display_.SetVisible(QStringLiteral("NormalLabel"), false);
   // Automatic snapshots and the daily clean-up are checked on the sampling cycle's tick.
   connect(tick_, &QTimer::timeout, this, [this] { snapshots_->Tick(clock_.Now()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The web pages, the web server and its metrics
+
+void Engine::WireWebPages() {
+  WebPages &w = *web_;
+  w.Options.ConfigFolder = configDir_;
+  w.TextOf = [this](const QString &view) { return display_.Text(view); };
+  w.SetWebserverBox = [this](bool on) { settings_.SetWebserverBox(on); };
+  w.SetWebserverSaveBox = [this](bool on) { settings_.SetWebserverSaveBox(on); };
+  w.SetWebserverFolder = [this](const QString &folder) { settings_.SetWebserverDirEdit(folder); };
+  w.ShowMessage = [this](const QString &text) { emit UserMessage(text); };
+  cycle_.SetStep(SampleStep::WebPages, [this] {
+    web_->GenerateWebPages(clock_.Now());
+    return StepResult::Next();
+  });
+  // Every sample, good or failed, reaches /metrics.
+  connect(&cycle_, &SampleCycle::SampleFinished, this, &Engine::PublishMetrics);
+}
+
+void Engine::ApplyWebSettings() {
+  const SettingValues &v = settings_.Values();
+  WebPagesOptions &o = web_->Options;
+  ApplyWebPagesSettings(v, o);
+  if (!dataDir_.isEmpty()) o.ProgramFolder = dataDir_;
+  web_->Server().SetMetricsEnabled(o.MetricsBox);
+  if (!loaded_) return;
+  // "Same as graph sample period" keeps the field on the sample period.
+  if (!v.CustomRefreshBox && v.RefreshPeriodEdit != WebRefreshPeriod(v)) settings_.SetRefreshPeriodEdit(WebRefreshPeriod(v));
+  web_->ChangeRefreshPeriod(WebRefreshPeriod(settings_.Values()));
+}
+
+void Engine::PublishMetrics(EventCode result) {
+  const bool ok = result == ev::None || result == ev::NoBitloadingData;
+  (ok ? samplesOk_ : samplesFailed_) += 1;
+  LineMetrics m;
+  FillFromStats(parser_->Stats, m);
+  m.Up = ok;
+  m.Resyncs = cycle_.ResyncCount();
+  m.SamplesOk = samplesOk_;
+  m.SamplesFailed = samplesFailed_;
+  m.LastSampleTimestamp = double(ToQDateTime(cycle_.SampleTime()).toMSecsSinceEpoch()) / 1000.0;
+  web_->Server().PublishMetrics(std::move(m));
 }
 
 void Engine::RestoreGraphButtonClick(const QString &file) {

@@ -41,6 +41,7 @@ class TrafficAccount;
 struct BandCharts;
 class BandParameters;
 class MaxMin;
+class WebPages;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -96,6 +97,8 @@ class Engine : public QObject {
   BandCharts &BandChart() { return *bandCharts_; }
   BandParameters &Bands() { return *bands_; }
   MaxMin &Extremes() { return *maxMin_; }
+  // The web pages and the built-in web server.
+  WebPages &Web() { return *web_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -151,6 +154,9 @@ class Engine : public QObject {
   void ApplyDataStoreSettings();
   void WireUpdates();
   void WireSnapshots();
+  void WireWebPages();
+  void ApplyWebSettings();
+  void PublishMetrics(EventCode result);
   void BlankPoints(std::initializer_list<TLinechart *> charts, DateTime time);
   void TellUser(const QString &text, bool logged = false);
   void WireAttenuationLogs();
@@ -190,6 +196,8 @@ class Engine : public QObject {
   std::unique_ptr<BandParameters> bands_;
   std::unique_ptr<MaxMin> maxMin_;
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
+  std::unique_ptr<WebPages> web_;
+  double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
   DateTime recordingStart_ = 0;

@@ -334,3 +334,35 @@ void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &o) {
 }
 
 }  // namespace quellar
+
+namespace quellar {
+
+void ApplyWebPagesSettings(const SettingValues &v, WebPagesOptions &o) {
+  o.Port = v.WebserverPortEdit;
+  o.Address = v.WebserverAddressEdit;
+  o.WebserverBox = v.WebserverBox;
+  o.WebserverSaveBox = v.WebserverSaveBox;
+  o.MetricsBox = v.MetricsBox;
+  o.CombinedPageBox = v.CombinedPageBox;
+  o.DeleteOnDisableBox = v.DeleteOnDisableBox;
+  o.AllActiveWeb = v.AllActiveWeb;
+  o.AllConfiguredWeb = v.AllConfiguredWeb;
+  o.AllTextWeb = v.AllTextWeb;
+  o.Checked.clear();
+  for (const WebItem &item : WebItems()) {
+    for (const char *name : {item.publish, item.show}) {
+      if (!*name) continue;
+      const std::optional<ComponentRef> ref = FindComponent(QString::fromLatin1(name));
+      if (ref && ref->role == ComponentRef::kValue && ValueOf(v, ref->id).toBool()) o.Checked.insert(QLatin1String(name));
+    }
+  }
+}
+
+int WebRefreshPeriod(const SettingValues &v) {
+  if (v.CustomRefreshBox) return v.RefreshPeriodEdit;
+  const SettingDef &def = Def(SettingId::RefreshPeriodEdit);
+  const int period = v.Synchronise || v.DoUploadData ? 60 : v.SampleRateEdit;
+  return std::clamp(period, def.min, def.max);
+}
+
+}  // namespace quellar

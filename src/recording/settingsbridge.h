@@ -19,6 +19,7 @@
 #include "recording/customcommands.h"
 #include "records/snapshots.h"
 #include "settings/settings.h"
+#include "web/webpages.h"
 
 namespace quellar {
 
@@ -61,5 +62,11 @@ void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
 // The options of the snapshot runs: the boxes the graph and text-page tables name, the
 // schedule and the clean-up. The traffic view and the web folder stay as they are.
 void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &options);
+
+// The web pages' switches, port, address and the publish and show options of their items.
+// The folders and the refresh period stay as they are (they change through their handlers).
+void ApplyWebPagesSettings(const SettingValues &v, WebPagesOptions &options);
+// The refresh period in force: the sample period unless "Custom:" is chosen.
+int WebRefreshPeriod(const SettingValues &v);
 
 }  // namespace quellar

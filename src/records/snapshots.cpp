@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 #include "common/datetime.h"
 #include "records/graphdata.h"
@@ -139,6 +140,19 @@ bool Snapshots::Paint(const SnapshotGraph &g, const QString &file) {
   return it != painters_.end() && it->second(file);
 }
 
+bool Snapshots::PaintWhole(const QString &chart, const QString &file) {
+  auto it = painters_.find(chart);
+  if (it == painters_.end()) return false;
+  // A hidden name in the same folder, renamed over the old picture once complete.
+  const QFileInfo target(file);
+  const QString part = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+  if (!it->second(part) || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    QFile::remove(part);
+    return false;
+  }
+  return true;
+}
+
 const SnapshotGraph *Snapshots::CameraGraph(const QString &button) const {
   for (const SnapshotGraph &g : kGraphs) {
     if (button != QLatin1String(g.button)) continue;
@@ -184,7 +198,10 @@ void Snapshots::DoSnapshots(const QString &sender, bool forWeb, const QDateTime 
     } else if (!Options.On(all ? g.showOption : g.autosave)) {
       continue;
     }
-    Paint(g, forWeb ? Options.WebFolder + QLatin1String(g.webName) : fileOf(g));
+    if (forWeb)
+      PaintWhole(QLatin1String(g.chart), Options.WebFolder + QLatin1String(g.webName));
+    else
+      Paint(g, fileOf(g));
   }
 }
 

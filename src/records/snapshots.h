@@ -96,6 +96,11 @@ class Snapshots {
   SnapshotRunOptions Options;
   // Draws the named chart into a PNG file; a chart without a painter takes no pictures.
   void SetPainter(const QString &chart, Painter painter) { painters_[chart] = std::move(painter); }
+  // Draws the named chart into file through a hidden name in the same folder, renamed over
+  // the old picture once complete: a web client sees the old picture or the new one, never
+  // part of one. False when the chart has no painter or the picture cannot be written.
+  bool PaintWhole(const QString &chart, const QString &file);
+  bool HasPainter(const QString &chart) const { return painters_.count(chart) > 0; }
   // The lines of a text view, by its name.
   TextSource TextOf;
   // Brings options kept outside the settings (the traffic view, traffic monitoring) up to

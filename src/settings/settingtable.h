@@ -424,6 +424,8 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_I (RefreshPeriodEdit, Webserver, "Refresh period", 30, 10, 240) \
   QS_B (CustomRefreshBox, Webserver, "Custom refresh", false) \
   QS_T (WebserverPortEdit, Webserver, "Port", "55555") \
+  QS_T (WebserverAddressEdit, Webserver, "Address", "0.0.0.0") \
+  QS_B (MetricsBox, Webserver, "Metrics", true) \
   QS_B (SNRMweb, Webserver, "SNRM", false) \
   QS_B (SNRMpbweb, Webserver, "SNRMpb", false) \
   QS_B (Connspeedweb, Webserver, "Connspeed", false) \

@@ -1,0 +1,132 @@
+#pragma once
+// The web pages: after every good sample the files of the webserver folder are written
+// again - the pictures of the published graphs, "stats.html" and "fullstats.html" filled
+// from their templates, the combined page and the text pages - and the built-in server
+// (WebServer) serves that folder under "/files/" with the latest figures on "/metrics".
+//
+// Everything here runs on the main thread. Every file is written whole under a temporary
+// name and renamed into place, so the server's threads, which only read the folder, never
+// send half a file. The templates and "mime.types" ship with the program and are only read:
+// the refresh period is written into the copies the folder gets.
+//
+// The option switches act through callbacks, so the settings (and the window) follow when
+// a failure switches the webserver off; changes those callbacks cause are not acted on twice.
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "web/webserver.h"
+
+namespace quellar {
+
+class EventLog;
+class Snapshots;
+
+struct WebPagesOptions {
+  QString Folder;         // the webserver folder, with "/"
+  QString ProgramFolder;  // where the templates and "mime.types" ship, with "/"
+  QString ConfigFolder;   // the configuration folder: never emptied by DeleteWebFiles
+  QString Port = QStringLiteral("55555");  // WebserverPortEdit as typed
+  QString Address;        // the listening address ("" or "0.0.0.0": every address)
+  bool WebserverBox = false;
+  bool WebserverSaveBox = false;
+  bool MetricsBox = true;  // "/metrics" answers while the server runs
+  bool CombinedPageBox = false;
+  bool DeleteOnDisableBox = false;
+  bool AllActiveWeb = false;
+  bool AllConfiguredWeb = false;
+  bool AllTextWeb = false;
+  int RefreshPeriod = 30;  // seconds
+  QSet<QString> Checked;   // the publish and show options the item table names, when on
+  bool On(const char *name) const { return *name && Checked.contains(QLatin1String(name)); }
+};
+
+// One published item of the web pages, in the order of the combined page.
+struct WebItem {
+  const char *publish;  // its publish option
+  const char *heading;  // its heading on the combined page
+  const char *show;     // the graph's show option ("" : a text item)
+  const char *chart;    // the chart that draws it ("" : a text item)
+  const char *image;    // its picture's name ("" : a text item)
+  const char *view;     // a text item's view ("" : a graph)
+};
+std::span<const WebItem> WebItems();
+// The text pages "All text" writes: file name and view.
+struct WebTextPage {
+  const char *file;
+  const char *view;
+};
+std::span<const WebTextPage> WebTextPages();
+// The page templates copied into the webserver folder, in their order.
+std::span<const char *const> WebTemplates();
+
+// The port text as a number when it is a whole number from 49152 to 65535.
+std::optional<int> WebserverPort(const QString &text);
+// A template's text with the refresh period of line 2 (the digits after "content=") set to
+// seconds; empty when line 2 has no such number.
+std::optional<QString> WithRefreshPeriod(const QString &text, int seconds);
+// The template's lines with lines inserted before its first line holding "</PRE>" (as it is
+// without such a line).
+QStringList InsertBeforePre(QStringList lines, const QStringList &insert);
+// Text for an HTML page: "&", "<" and ">" as entities.
+QString HtmlText(const QString &text);
+
+class WebPages {
+ public:
+  WebPages(EventLog &log, Snapshots &snapshots);
+  ~WebPages();
+
+  WebPagesOptions Options;
+  // The lines of a text view, by its name.
+  std::function<QString(const QString &view)> TextOf;
+  // The settings follow the switches this class turns.
+  std::function<void(bool)> SetWebserverBox;
+  std::function<void(bool)> SetWebserverSaveBox;
+  std::function<void(const QString &folder)> SetWebserverFolder;
+  // A message box in the window, standard error headless.
+  std::function<void(const QString &text)> ShowMessage;
+
+  WebServer &Server() { return server_; }
+  bool Running() const { return running_; }
+
+  // "Enable webserver" changed.
+  void WebserverBoxChange(bool on);
+  // "Save webserver files" changed.
+  void WebserverSaveBoxChange(bool on);
+  // Makes the folder with the templates in it and points the server at it.
+  bool PrepareWebserver();
+  bool MakeWebserverDir(const QString &folder);
+  // Writes the folder's files after a good sample.
+  void GenerateWebPages(const QDateTime &now);
+  // The refresh period changed: the folder's template copies take it.
+  void ChangeRefreshPeriod(int seconds);
+  // The webserver folder setting changed to folder.
+  void WebserverDirEditChange(const QString &folder);
+  // Deletes the files the web pages write from folder, then the folder when that empties it.
+  void DeleteWebFiles(const QString &folder);
+  // At exit: the server stops with the program.
+  void Shutdown();
+
+ private:
+  void SwitchWebserverOff();
+  void SwitchSaveOff();
+  void StopServer();
+  bool WriteWhole(const QString &file, const QString &text);
+  bool CopyTemplates(const QString &folder);
+  bool MakeFromTemplate(const QString &templateName, const QString &output, const QString &view);
+  bool WriteImages(const QDateTime &now);
+  void WriteCombinedPage();
+
+  EventLog &log_;
+  Snapshots &snapshots_;
+  WebServer server_;
+  bool running_ = false;
+  bool switching_ = false;  // a change this class makes through the callbacks
+};
+
+}  // namespace quellar

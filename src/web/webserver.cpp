@@ -1,0 +1,208 @@
+#include "web/webserver.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace quellar {
+
+namespace {
+
+// Request threads: enough for a household of browsers and a Prometheus, bounded so that a
+// crowd of clients queues instead of spawning threads without end.
+constexpr size_t kRequestThreads = 16;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole file `name` directly inside folder, refusing links and anything not regular.
+// Opened without following a link and without blocking (a FIFO is refused, not waited on).
+std::optional<std::string> ReadServedFile(const std::string &folder, const std::string &name) {
+  const FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return std::nullopt;
+  const FdCloser file{::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WebServer::kMaxFileBytes) return std::nullopt;
+  std::string data;
+  data.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::read(file.fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  data.resize(got);  // a file cut short meanwhile is served as read
+  return data;
+}
+
+}  // namespace
+
+MimeTypes ParseMimeTypes(const QByteArray &text) {
+  MimeTypes types;
+  for (const QByteArray &raw : text.split('\n')) {
+    const QByteArray line = raw.left(raw.indexOf('#') < 0 ? raw.size() : raw.indexOf('#')).simplified();
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() < 2 || !words[0].contains('/')) continue;
+    for (qsizetype i = 1; i < words.size(); ++i) types[Lower(words[i].toStdString())] = words[0].toStdString();
+  }
+  return types;
+}
+
+std::string ContentTypeOf(const MimeTypes &types, std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    const auto it = types.find(Lower(name.substr(dot + 1)));
+    if (it != types.end()) return it->second;
+  }
+  return "application/octet-stream";
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name.front() == '.' || name.size() > 255) return false;
+  return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c == '/' || c == '\\' || c < 0x20 || c == 0x7f; });
+}
+
+struct WebServer::Impl {
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+
+  mutable std::mutex mutex;  // guards the values below
+  std::string folder;
+  std::shared_ptr<const MimeTypes> mime = std::make_shared<const MimeTypes>();
+  std::shared_ptr<const LineMetrics> metrics = std::make_shared<const LineMetrics>();
+  bool metricsOn = true;
+  int port = 0;
+
+  void ServeFile(const httplib::Request &req, httplib::Response &res) {
+    static constexpr std::string_view kPrefix = "/files/";
+    const std::string_view path = req.path;
+    if (path.substr(0, kPrefix.size()) != kPrefix) return NotFound(res);
+    const std::string name(path.substr(kPrefix.size()));
+    if (!IsPlainFileName(name)) return NotFound(res);
+    std::string dir;
+    std::shared_ptr<const MimeTypes> types;
+    {
+      std::lock_guard lock(mutex);
+      dir = folder;
+      types = mime;
+    }
+    if (dir.empty()) return NotFound(res);
+    std::optional<std::string> data = ReadServedFile(dir, name);
+    if (!data) return NotFound(res);
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(std::move(*data), ContentTypeOf(*types, name).c_str());
+  }
+
+  void ServeMetrics(httplib::Response &res) {
+    std::shared_ptr<const LineMetrics> m;
+    {
+      std::lock_guard lock(mutex);
+      if (metricsOn) m = metrics;
+    }
+    if (!m) return NotFound(res);
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(RenderMetrics(*m), "text/plain; version=0.0.4; charset=utf-8");
+  }
+
+  static void NotFound(httplib::Response &res) {
+    res.status = 404;
+    res.set_content("Not found\n", "text/plain; charset=utf-8");
+  }
+};
+
+WebServer::WebServer() : d_(std::make_unique<Impl>()) {}
+
+WebServer::~WebServer() { Stop(); }
+
+bool WebServer::Start(const std::string &address, int port, std::string *error) {
+  Stop();
+  auto server = std::make_unique<httplib::Server>();
+  server->new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
+  // An idle keep-alive connection holds a request thread: let it go soon.
+  server->set_keep_alive_timeout(2);
+  server->set_keep_alive_max_count(100);
+  server->set_read_timeout(5);
+  server->set_write_timeout(5);
+  server->set_payload_max_length(64 * 1024);
+  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
+  // second program bind the same port and quietly take half of the requests.
+  server->set_socket_options([](httplib::socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  Impl *d = d_.get();
+  server->Get("/metrics", [d](const httplib::Request &, httplib::Response &res) { d->ServeMetrics(res); });
+  server->Get(".*", [d](const httplib::Request &req, httplib::Response &res) { d->ServeFile(req, res); });
+  const std::string host = address.empty() ? std::string("0.0.0.0") : address;
+  errno = 0;
+  const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) {
+    if (error) *error = errno ? std::strerror(errno) : "the address cannot be used";
+    return false;
+  }
+  d_->port = bound;
+  httplib::Server *raw = server.get();
+  d_->server = std::move(server);
+  d_->thread = std::thread([raw] { raw->listen_after_bind(); });
+  // stop() only ends a loop that has begun: wait until it has, so a Stop right after the
+  // Start cannot be lost.
+  while (!raw->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void WebServer::Stop() {
+  if (!d_->server) return;
+  d_->server->stop();
+  if (d_->thread.joinable()) d_->thread.join();
+  d_->server.reset();
+}
+
+bool WebServer::Running() const { return d_->server != nullptr; }
+
+int WebServer::Port() const { return d_->server ? d_->port : 0; }
+
+void WebServer::SetFolder(const QString &folder) {
+  std::lock_guard lock(d_->mutex);
+  d_->folder = folder.toStdString();
+}
+
+void WebServer::SetMimeTypes(MimeTypes types) {
+  auto shared = std::make_shared<const MimeTypes>(std::move(types));
+  std::lock_guard lock(d_->mutex);
+  d_->mime = std::move(shared);
+}
+
+void WebServer::SetMetricsEnabled(bool on) {
+  std::lock_guard lock(d_->mutex);
+  d_->metricsOn = on;
+}
+
+void WebServer::PublishMetrics(LineMetrics metrics) {
+  auto shared = std::make_shared<const LineMetrics>(std::move(metrics));
+  std::lock_guard lock(d_->mutex);
+  d_->metrics = std::move(shared);
+}
+
+}  // namespace quellar

@@ -1,0 +1,69 @@
+#pragma once
+// The built-in HTTP server. It listens on threads of its own (cpp-httplib: one accept thread
+// and a pool of request threads) and answers two kinds of request:
+//   GET /files/<name>  a file of the webserver folder, with the content type "mime.types"
+//                      gives for its extension;
+//   GET /metrics       the latest sample's figures in the Prometheus text format.
+//
+// It never touches engine state. The main thread writes the folder's files (whole, by
+// rename) and hands over what the handlers read - the folder, the content types and the
+// metrics - as immutable values swapped under one mutex; a handler copies them and lets go
+// of the lock before it reads a file. A slow or stuck client therefore holds one request
+// thread, never the main thread.
+//
+// Only a plain file name directly inside the folder is served: "..", hidden names, encoded
+// separators, absolute paths, control characters, symbolic links and anything that is not
+// a regular file get 404. There are no directory listings.
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "web/metrics.h"
+
+namespace quellar {
+
+using MimeTypes = std::map<std::string, std::string>;  // lower-case extension -> type
+
+// Reads the "mime.types" layout: "type ext ext ..." per line, "#" starts a comment.
+MimeTypes ParseMimeTypes(const QByteArray &text);
+// The content type of a file name by its extension; "application/octet-stream" when unknown.
+std::string ContentTypeOf(const MimeTypes &types, std::string_view name);
+// True for a name the server may serve: not empty, no "/" or "\", not starting with ".",
+// no control characters.
+bool IsPlainFileName(std::string_view name);
+
+class WebServer {
+ public:
+  WebServer();
+  ~WebServer();  // stops the server
+  WebServer(const WebServer &) = delete;
+  WebServer &operator=(const WebServer &) = delete;
+
+  // Listens on address ("" or "0.0.0.0": every address) and port (0: any free one), and
+  // serves from then on. False, with the reason in error, when the port cannot be bound.
+  bool Start(const std::string &address, int port, std::string *error = nullptr);
+  // The port listened on while running.
+  int Port() const;
+  // Closes the listening socket and waits for the request threads to finish.
+  void Stop();
+  bool Running() const;
+
+  // What the handlers read; each takes effect with the next request.
+  void SetFolder(const QString &folder);
+  void SetMimeTypes(MimeTypes types);
+  void SetMetricsEnabled(bool on);
+  void PublishMetrics(LineMetrics metrics);
+
+  // The largest file served; larger ones get 404 rather than filling memory.
+  static constexpr long kMaxFileBytes = 32L * 1024 * 1024;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace quellar

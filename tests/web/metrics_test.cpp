@@ -1,0 +1,134 @@
+// The /metrics text: names and labels as the dashboards expect them, nothing for figures not
+// read yet, label values escaped, and the whole accepted by Prometheus' own checker.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "parsing/linestats.h"
+#include "web/metrics.h"
+
+namespace quellar {
+namespace {
+
+LineMetrics Full() {
+  LineMetrics m;
+  m.Up = true;
+  m.UptimeSeconds = 86400;
+  m.DataRate = {79999000.0, 19999000.0};
+  m.MaxDataRate = {104000000.0, 36000000.0};
+  m.SnrMargin = {6.1, 9.4};
+  m.LineAttenuation = {12.5, 0.0};
+  m.SignalAttenuation = {12.1, 11.0};
+  m.TransmitPower = {14.2, 6.8};
+  m.InterleaveDepth = {1, 1};
+  m.LineInfo = LineMetrics::Info{"VDSL2", "VDSL2 \"Annex B\"\\x", "17a"};
+  m.ErroredSeconds = {12, 3};
+  m.SeverelyErroredSeconds = {1, 0};
+  m.UnavailableSeconds = {40, 40};
+  m.CrcErrors = {120, 7};
+  m.HecErrors = {0, 2};
+  m.FecCorrections = {123456, 789};
+  m.BandMargins = {{"U0", 8.5}, {"D1", 6.2}};
+  m.Resyncs = 2;
+  m.SamplesOk = 10;
+  m.SamplesFailed = 1;
+  m.LastSampleTimestamp = 1765713600.5;
+  return m;
+}
+
+TEST(Metrics, NamesAndLabelsAsDashboardsExpect) {
+  const std::string text = RenderMetrics(Full());
+  const char *lines[] = {
+      "dsl_up 1\n",
+      "dsl_uptime_seconds 86400\n",
+      "dsl_datarate{direction=\"down\"} 79999000\n",
+      "dsl_max_datarate{direction=\"up\"} 36000000\n",
+      "dsl_signal_to_noise_margin_db{direction=\"down\"} 6.1\n",
+      "dsl_signal_to_noise_margin_db{direction=\"up\"} 9.4\n",
+      "dsl_line_attenuation_db{direction=\"up\"} 0\n",
+      "dsl_signal_attenuation_db{direction=\"down\"} 12.1\n",
+      "dsl_aggregated_transmit_power_db{direction=\"down\"} 14.2\n",
+      "dsl_interleave_depth{direction=\"up\"} 1\n",
+      "dsl_line_info{standard=\"VDSL2\",mode=\"VDSL2 \\\"Annex B\\\"\\\\x\",profile=\"17a\"} 1\n",
+      "dsl_error_seconds_total{err=\"errored\",loc=\"near\"} 12\n",
+      "dsl_error_seconds_total{err=\"severely errored\",loc=\"far\"} 0\n",
+      "dsl_error_seconds_total{err=\"unavailable\",loc=\"near\"} 40\n",
+      "dsl_errors_total{err=\"non pre-emptive crc error\",loc=\"near\"} 120\n",
+      "dsl_errors_total{err=\"header error code error\",loc=\"far\"} 2\n",
+      "quellar_fec_corrections_total{direction=\"down\"} 123456\n",
+      "dsl_snr_margin_band_db{band=\"U0\"} 8.5\n",
+      "quellar_resyncs_total 2\n",
+      "quellar_samples_total{result=\"ok\"} 10\n",
+      "quellar_samples_total{result=\"failed\"} 1\n",
+      "quellar_last_sample_timestamp_seconds 1765713600.5\n",
+      "# TYPE dsl_errors_total counter\n",
+      "# TYPE dsl_signal_to_noise_margin_db gauge\n",
+  };
+  for (const char *line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+}
+
+TEST(Metrics, FiguresNotReadAreLeftOutNotZero) {
+  LineMetrics m;
+  m.SnrMargin.Down = 5.0;  // the line gave one direction only
+  const std::string text = RenderMetrics(m);
+  EXPECT_NE(text.find("dsl_signal_to_noise_margin_db{direction=\"down\"} 5\n"), std::string::npos);
+  for (const char *absent : {"direction=\"up\"", "dsl_up", "dsl_datarate", "dsl_errors_total", "dsl_line_info",
+                             "quellar_last_sample", "quellar_resyncs_total", "HELP dsl_uptime_seconds"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  EXPECT_NE(text.find("quellar_samples_total{result=\"failed\"} 0\n"), std::string::npos);
+}
+
+TEST(Metrics, FilledFromTheParsedStatistics) {
+  LineStats s;  // a fresh record: "Not yet determined" and empty texts are no figures
+  LineMetrics none;
+  FillFromStats(s, none);
+  EXPECT_FALSE(none.LineAttenuation.Down || none.SnrMargin.Down || none.DataRate.Down || none.UptimeSeconds);
+  EXPECT_FALSE(none.CrcErrors.Down || none.LineInfo);
+
+  s.SnrMarginDownText = QStringLiteral("6,1");  // a locale with a decimal comma
+  s.SnrMarginUpText = QStringLiteral("9.4");
+  s.SpeedDownText = QStringLiteral("79999");
+  s.SpeedUpText = QStringLiteral("19999");
+  s.AttenuationDown = QStringLiteral("12.5");
+  s.SignalAttenuationUp = QStringLiteral("N/A");
+  s.ModeClass = 2;
+  s.DslMode = QStringLiteral("VDSL2 Annex B");
+  s.Vdsl2Profile = QStringLiteral("Profile 17a");
+  NumberPair crc;
+  crc.First = 120;
+  crc.Second = -1;  // not on this line
+  s.SetCounter(StatsCounter::CRC, crc);
+  LineMetrics m;
+  FillFromStats(s, m);
+  EXPECT_DOUBLE_EQ(*m.SnrMargin.Down, 6.1);
+  EXPECT_DOUBLE_EQ(*m.SnrMargin.Up, 9.4);
+  EXPECT_DOUBLE_EQ(*m.DataRate.Down, 79999000.0);  // kbit/s become bit/s
+  EXPECT_DOUBLE_EQ(*m.LineAttenuation.Down, 12.5);
+  EXPECT_FALSE(m.SignalAttenuation.Up);
+  ASSERT_TRUE(m.LineInfo);
+  EXPECT_EQ(m.LineInfo->Standard, "VDSL2");
+  EXPECT_EQ(m.LineInfo->Profile, "Profile 17a");
+  EXPECT_DOUBLE_EQ(*m.CrcErrors.Down, 120);
+  EXPECT_FALSE(m.CrcErrors.Up);
+}
+
+TEST(Metrics, PromtoolAcceptsTheText) {
+  const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+  ASSERT_FALSE(promtool.isEmpty()) << "promtool is missing (Debian package prometheus, scripts/deps.sh)";
+  for (const LineMetrics &m : {Full(), LineMetrics{}}) {
+    QProcess p;
+    p.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write(QByteArray::fromStdString(RenderMetrics(m)));
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().constData() << p.readAllStandardError().constData();
+    // The checker's lint findings are printed too: none are expected.
+    EXPECT_TRUE(p.readAllStandardOutput().trimmed().isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace quellar
