@@ -148,7 +148,7 @@ bool WebServer::Start(const std::string &address, int port, std::string *error) 
   server->set_payload_max_length(64 * 1024);
   // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
   // second program bind the same port and quietly take half of the requests.
-  server->set_socket_options([](httplib::socket_t sock) {
+  server->set_socket_options([](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
