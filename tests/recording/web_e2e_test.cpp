@@ -85,7 +85,7 @@ QByteArray Promtool(const QByteArray &metrics, int *exitCode) {
 TEST(WebEndToEnd, TheEngineServesItsPagesAndAPrometheusScrapesItsMetrics) {
   ASSERT_FALSE(Tool("promtool").isEmpty()) << "promtool is missing (Debian package prometheus, scripts/deps.sh)";
   ASSERT_FALSE(Tool("prometheus").isEmpty()) << "prometheus is missing (Debian package prometheus, scripts/deps.sh)";
-  Simulator sim({"--login", "none"});
+  Simulator sim({"--login", "password", "--user", "admin", "--password", "s3cret-pw"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
   const int port = FreePort();
@@ -197,7 +197,7 @@ QByteArray Chromium(const QString &profile, const QStringList &args) {
 
 TEST(WebEndToEnd, ChromiumOpensTheCombinedPageOfAHeadlessRunWithEveryPicture) {
   ASSERT_FALSE(Tool("chromium").isEmpty()) << "chromium is missing (Debian package chromium, scripts/deps.sh)";
-  Simulator sim({"--login", "none"});
+  Simulator sim({"--login", "password", "--user", "admin", "--password", "s3cret-pw"});
   ASSERT_GT(sim.Port(), 0);
   QTemporaryDir dir;
   const int port = FreePort();
