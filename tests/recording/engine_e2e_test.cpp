@@ -158,7 +158,8 @@ TEST(EngineEndToEnd, InstalledProgramFindsItsModelListsAndComesWithItsDesktopFil
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
   for (const char *file : {"bin/quellar", "bin/quellar-modemsim", "share/quellar/routers.dat",
-                           "share/quellar/specialrouters.dat", "share/quellar/routertraffic.csv"})
+                           "share/quellar/specialrouters.dat", "share/quellar/routertraffic.csv",
+                           "share/quellar/combined.template", "share/quellar/mime.types", "share/quellar/snrm.html"})
     EXPECT_TRUE(QFile::exists(prefix.path() + u'/' + file)) << file;
   QString model;
   const QString out = RunWithShippedModel(prefix.path() + "/bin/quellar", &model);
