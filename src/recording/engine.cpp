@@ -305,6 +305,16 @@ void Engine::OnSettingChanged(SettingId id) {
       settings_.SetDataFolderEdit(dataStore_->Options.DataFolderEdit);
       return;
     }
+    case SettingId::SnapDirEdit: {
+      const QString previous = snapshotOptions_.SnapDirEdit;
+      const QString folder = ResolveFolder(configDir_, settings_.SnapDirEdit());
+      if (folder == previous) return;
+      if (!ChangeSnapshotFolder(folder, log_)) {
+        settings_.SetSnapDirEdit(previous);
+        return;
+      }
+      break;
+    }
     case SettingId::WebserverBox:
       ApplyWebSettings();
       web_->WebserverBoxChange(settings_.WebserverBox());

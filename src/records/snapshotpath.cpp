@@ -1,6 +1,7 @@
 #include "records/snapshotpath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -40,6 +41,19 @@ SnapshotPath MakeSnapshotPath(const SnapshotOptions &options, const QDateTime &n
   }
   if (options.Dateorder) return {folder + stamp + u'-', extension, folder};
   return {folder, u'-' + stamp + extension, folder};
+}
+
+bool ChangeSnapshotFolder(const QString &folder, EventLog &log) {
+  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    log.LogMessage(QStringLiteral("Unable to create new directory \"") + folder +
+                   QStringLiteral(". Previous location retained."));
+    return false;
+  }
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
+  log.LogMessage(QStringLiteral("Snapshots folder is ") + folder);
+  return true;
 }
 
 bool CanWriteToDir(const QString &folder, EventLog &log) {

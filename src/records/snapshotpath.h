@@ -46,6 +46,10 @@ SnapshotPath MakeSnapshotPath(const SnapshotOptions &options, const QDateTime &n
 // Whether a file can be created and deleted in folder; raises "Snapshot directory is
 // read-only" when not.
 bool CanWriteToDir(const QString &folder, EventLog &log);
+// The snapshot folder setting changed to folder: made with its parents (permissions 0775)
+// and logged. False, with the reason logged, when it cannot be made; the previous folder
+// then stays in use.
+bool ChangeSnapshotFolder(const QString &folder, EventLog &log);
 
 // Writes lines, one per line, to path, replacing any file of that name. The old file stays
 // whole until the new one is complete.

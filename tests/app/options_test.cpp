@@ -48,6 +48,10 @@ TEST_F(WindowTest, OptionControlsRoundTripThroughTheSettings) {
       {"DSqln", false, true},
       {"FrequencyBox", 3, 7},
       {"UpdateSiteEdit", "https://updates.example", ""},
+      {"WebserverPortEdit", "50000", "55555"},
+      {"WebserverAddressEdit", "127.0.0.1", "0.0.0.0"},
+      {"CombinedPageBox", true, false},
+      {"MetricsBox", false, true},
   };
   for (const Case &c : cases) {
     const QString name = QString::fromLatin1(c.name);

@@ -169,6 +169,76 @@ TEST(WebEndToEnd, TheEngineServesItsPagesAndAPrometheusScrapesItsMetrics) {
   EXPECT_EQ(test::HttpGet(port, "/files/combined.html", 2000).status, 0);  // stopped with the program
 }
 
+bool Logged(Engine &engine, const QString &text) {
+  for (const QString &line : engine.Log().Lines())
+    if (line.endsWith(text)) return true;
+  return false;
+}
+
+TEST(WebThroughTheEngine, TheSwitchesAndFoldersFollowTheSettings) {
+  QTemporaryDir dir;
+  Engine engine(EngineOptions{dir.path(), {}, nullptr});
+  engine.Load();
+  QStringList messages;
+  QObject::connect(&engine, &Engine::UserMessage, [&](const QString &text) { messages << text; });
+  Settings &s = engine.Config();
+
+  s.SetWebserverPortEdit(QStringLiteral("49151"));
+  s.SetWebserverBox(true);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Webserver port number must be in range 49152 - 65535")));
+  EXPECT_FALSE(s.WebserverBox());
+  EXPECT_FALSE(engine.Web().Running());
+
+  const int port = FreePort();
+  s.SetWebserverPortEdit(QString::number(port));
+  s.SetWebserverAddressEdit(QStringLiteral("127.0.0.1"));
+  s.SetWebserverBox(true);
+  ASSERT_TRUE(engine.Web().Running()) << engine.Log().Text().toStdString();
+  EXPECT_TRUE(s.WebserverSaveBox());
+  EXPECT_EQ(test::HttpGet(port, "/files/snrm.html").status, 200);
+
+  // "Same as graph sample period": the pages refresh with the samples (never below 10 s).
+  s.SetSampleRateEdit(45);
+  EXPECT_EQ(s.RefreshPeriodEdit(), 45);
+  EXPECT_TRUE(test::HttpGet(port, "/files/snrm.html").body.contains("content=\"45\""));
+  s.SetCustomRefreshBox(true);
+  s.SetRefreshPeriodEdit(120);
+  EXPECT_TRUE(test::HttpGet(port, "/files/snrm.html").body.contains("content=\"120\""));
+  EXPECT_TRUE(Logged(engine, QStringLiteral("Webpage refresh period changed")));
+
+  // A new folder while the server runs: served from there, the old one gone.
+  const QString old = dir.path() + QStringLiteral("/Webserver/");
+  const QString next = dir.path() + QStringLiteral("/pages/web/");
+  s.SetWebserverDirEdit(next);
+  EXPECT_TRUE(engine.Web().Running());
+  EXPECT_TRUE(s.WebserverBox());
+  EXPECT_FALSE(QFileInfo::exists(old));
+  EXPECT_TRUE(QFile::exists(next + QStringLiteral("snrm.html")));
+  EXPECT_EQ(test::HttpGet(port, "/files/snrm.html").status, 200);
+  EXPECT_TRUE(Logged(engine, QStringLiteral("Webserver folder is now ") + next));
+
+  // Off, with "Delete on disable": stopped, the folder gone, saving off.
+  s.SetDeleteOnDisableBox(true);
+  s.SetWebserverBox(false);
+  EXPECT_FALSE(engine.Web().Running());
+  EXPECT_FALSE(s.WebserverSaveBox());
+  EXPECT_FALSE(QFileInfo::exists(next));
+  EXPECT_EQ(test::HttpGet(port, "/files/snrm.html", 2000).status, 0);
+
+  // The snapshot folder: made when it can be, kept when it cannot.
+  s.SetSnapDirEdit(dir.path() + QStringLiteral("/shots"));
+  EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/shots")).isDir());
+  EXPECT_TRUE(Logged(engine, QStringLiteral("Snapshots folder is ") + dir.path() + QStringLiteral("/shots/")));
+  QFile blocker(dir.path() + QStringLiteral("/blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  s.SetSnapDirEdit(dir.path() + QStringLiteral("/blocker/shots"));
+  EXPECT_EQ(s.SnapDirEdit(), dir.path() + QStringLiteral("/shots/"));
+  EXPECT_TRUE(Logged(engine, QStringLiteral("Unable to create new directory \"") + dir.path() +
+                                 QStringLiteral("/blocker/shots/. Previous location retained.")));
+  engine.Shutdown();
+}
+
 // The page a browser is given to look at the combined page: it loads it in a frame and
 // writes how many pictures there are and which did not load.
 const char kImageCheck[] = R"(<!DOCTYPE html>

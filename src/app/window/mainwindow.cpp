@@ -43,6 +43,7 @@
 #include "ui_alertspage.h"
 #include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
+#include "ui_webserverpage.h"
 #include "ui_updatespage.h"
 #include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
@@ -85,6 +86,7 @@ constexpr OptionPage kOptionPages[] = {
     {"MiscTab", &BuildForm<Ui::UpdatesPage>, "Misc"},
     {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
     {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
+    {"WebServerTab", &BuildForm<Ui::WebServerPage>, "Webserver"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
     {"SaveXMLTab", &BuildForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
 };
@@ -202,6 +204,12 @@ void MainWindow::BuildPages() {
       const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Data store folder"),
                                                                engine_.Config().DataFolderEdit());
       if (!folder.isEmpty()) engine_.Config().SetDataFolderEdit(folder + u'/');
+    });
+  if (auto *choose = findChild<QToolButton *>(QStringLiteral("WebserverDirButton")))
+    connect(choose, &QToolButton::clicked, this, [this] {
+      const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Webserver folder"),
+                                                               engine_.Config().WebserverDirEdit());
+      if (!folder.isEmpty()) engine_.Config().SetWebserverDirEdit(folder + u'/');
     });
   ConnectUpdatePages();
   ConnectSaveXmlPage();
