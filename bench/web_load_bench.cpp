@@ -1,4 +1,4 @@
-// The web server under load while recording: 200 clients fetch the combined page, its
+// The web server under load while recording: 200 clients (the argument) fetch the combined page, its
 // pictures, a text page and /metrics without pause for 30 s while the engine records from the
 // modem simulator every second. Reported: the worst lateness of a sample's start behind its
 // grid point (the 100 ms tick alone accounts for up to 100 ms), the longest extra stall of a
@@ -134,7 +134,7 @@ void BM_WebLoadWhileRecording(benchmark::State &state) {
     std::vector<std::thread> clients;
     const char *paths[] = {"/files/combined.html", "/files/snrm.png", "/files/connspeed.png", "/files/bitloading.png",
                            "/files/stats.html", "/files/stats.txt", "/metrics"};
-    for (int c = 0; c < 200; ++c) {
+    for (int c = 0; c < state.range(0); ++c) {
       clients.emplace_back([&, c] {
         httplib::Client client("127.0.0.1", port);
         client.set_connection_timeout(10);
@@ -168,6 +168,7 @@ void BM_WebLoadWhileRecording(benchmark::State &state) {
   sim.terminate();
   sim.waitForFinished(3000);
 }
-BENCHMARK(BM_WebLoadWhileRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 0 clients: the same recording without load, for comparison on a busy machine.
+BENCHMARK(BM_WebLoadWhileRecording)->Arg(0)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
