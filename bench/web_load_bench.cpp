@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <atomic>
 #include <thread>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "recording/engine.h"
@@ -136,6 +138,9 @@ void BM_WebLoadWhileRecording(benchmark::State &state) {
                            "/files/stats.html", "/files/stats.txt", "/metrics"};
     for (int c = 0; c < state.range(0); ++c) {
       clients.emplace_back([&, c] {
+        // The clients stand for browsers on other machines: they run beside the program here
+        // only because the bench needs them, so they do not compete with it on equal terms.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
         httplib::Client client("127.0.0.1", port);
         client.set_connection_timeout(10);
         client.set_read_timeout(10);

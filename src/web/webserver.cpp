@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace quellar {
 
@@ -20,11 +23,19 @@ namespace {
 // Request threads: enough for a household of browsers and a Prometheus, bounded so that a
 // crowd of clients queues instead of spawning threads without end.
 constexpr size_t kRequestThreads = 16;
+constexpr int kListenBacklog = 512;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return out;
+}
+
+// The server's threads yield to the main thread: on a small machine a crowd of clients must
+// not delay a sample. Linux applies the nice value to the calling thread only.
+void LowerThisThreadsPriority() {
+  thread_local bool lowered = false;
+  if (!std::exchange(lowered, true)) ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
 }
 
 struct FdCloser {
@@ -95,6 +106,7 @@ struct WebServer::Impl {
   int port = 0;
 
   void ServeFile(const httplib::Request &req, httplib::Response &res) {
+    LowerThisThreadsPriority();
     static constexpr std::string_view kPrefix = "/files/";
     const std::string_view path = req.path;
     if (path.substr(0, kPrefix.size()) != kPrefix) return NotFound(res);
@@ -116,6 +128,7 @@ struct WebServer::Impl {
   }
 
   void ServeMetrics(httplib::Response &res) {
+    LowerThisThreadsPriority();
     std::shared_ptr<const LineMetrics> m;
     {
       std::lock_guard lock(mutex);
@@ -148,9 +161,11 @@ bool WebServer::Start(const std::string &address, int port, std::string *error) 
   server->set_payload_max_length(64 * 1024);
   // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
   // second program bind the same port and quietly take half of the requests.
-  server->set_socket_options([](int sock) {
+  int listening = -1;  // the socket the library binds (the last one it was handed)
+  server->set_socket_options([&listening](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
   });
   Impl *d = d_.get();
   server->Get("/metrics", [d](const httplib::Request &, httplib::Response &res) { d->ServeMetrics(res); });
@@ -163,9 +178,15 @@ bool WebServer::Start(const std::string &address, int port, std::string *error) 
     return false;
   }
   d_->port = bound;
+  // The library listens with a backlog of 5: a crowd of clients opening connections at once
+  // would see refusals. Listening again on the bound socket only enlarges the queue.
+  if (listening >= 0) ::listen(listening, kListenBacklog);
   httplib::Server *raw = server.get();
   d_->server = std::move(server);
-  d_->thread = std::thread([raw] { raw->listen_after_bind(); });
+  d_->thread = std::thread([raw] {
+    LowerThisThreadsPriority();
+    raw->listen_after_bind();
+  });
   // stop() only ends a loop that has begun: wait until it has, so a Stop right after the
   // Start cannot be lost.
   while (!raw->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
