@@ -41,6 +41,7 @@ class TrafficAccount;
 struct BandCharts;
 class BandParameters;
 class MaxMin;
+class ErrorAverages;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -96,6 +97,8 @@ class Engine : public QObject {
   BandCharts &BandChart() { return *bandCharts_; }
   BandParameters &Bands() { return *bands_; }
   MaxMin &Extremes() { return *maxMin_; }
+  // The daily error averages and the errored-seconds history (ESChart).
+  ErrorAverages &Errors() { return *errors_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -147,6 +150,8 @@ class Engine : public QObject {
   StepResult ParsePerTone();
   ToneSampleInputs ToneInputs() const;  // this sample's outputs for the per-tone step
   StepResult AccountTraffic();
+  void WireErrorAverages();
+  void RecordErroredSeconds();
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
@@ -174,6 +179,7 @@ class Engine : public QObject {
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
   std::unique_ptr<SampleSeries> series_;
+  std::unique_ptr<ErrorAverages> errors_;
   std::unique_ptr<TrafficAccount> traffic_;
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
@@ -198,6 +204,7 @@ class Engine : public QObject {
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
   DateTime lastSettingsSave_ = 0;
+  DateTime lastHistorySave_ = 0;  // errored-seconds history: hourly, the first after start
   QTimer *tick_ = nullptr;
   QTimer *restart_ = nullptr;
   bool shutDown_ = false;

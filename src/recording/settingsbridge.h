@@ -8,6 +8,7 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "history/eshistory.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "parsing/bandparams.h"
@@ -61,5 +62,10 @@ void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &options);
 // The options of the snapshot runs: the boxes the graph and text-page tables name, the
 // schedule and the clean-up. The traffic view and the web folder stay as they are.
 void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &options);
+
+// The errored-seconds history's state between samples ([errors]), read at start and
+// written back before each save of the settings.
+ESState ESStateFromSettings(const SettingValues &v);
+void StoreESState(const ESState &state, Settings &settings);
 
 }  // namespace quellar
