@@ -167,8 +167,8 @@ void Engine::Shutdown() {
   snapshots_->OnExit(clock_.Now());
   graphData_->SaveChecked(true, snapshots_->Options.Checked, clock_.Now());
   if (settings_.SaveonexitBox() || settings_.SaveFailedThisRun()) log_.Save();
-  errors_->SaveHistory();
   SaveSettingsNow();
+  errors_->SaveHistory();
 }
 
 bool Engine::WantsClosingRun() const {
@@ -755,8 +755,11 @@ void Engine::NormalButtonClick() {
 void Engine::Housekeeping() {
   const DateTime now = clock_.NowDateTime();
   if (updates_->CheckDue(now)) updates_->CheckForUpdates(false);
-  if (MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
-  if (MinutesBetween(now, lastHistorySave_) > 59) {
+  // The errored-seconds state (in the settings) is written before the history it belongs
+  // to: a kill between the two then loses an hour's counts rather than counting them twice.
+  const bool historyDue = MinutesBetween(now, lastHistorySave_) > 59;
+  if (historyDue || MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
+  if (historyDue) {
     errors_->SaveHistory();
     lastHistorySave_ = now;
   }
