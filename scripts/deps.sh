@@ -11,6 +11,7 @@ QUELLAR_PACKAGES=(
   clang libclang-rt-14-dev
   busybox-static xvfb xauth python3
   python3-aiosmtpd openssl desktop-file-utils systemd
+  tzdata  # the daylight-saving days of the errored-seconds history tests
 )
 
 quellar_missing_packages() {
