@@ -12,6 +12,7 @@ QUELLAR_PACKAGES=(
   busybox-static xvfb xauth python3
   python3-aiosmtpd openssl desktop-file-utils systemd
   prometheus chromium
+  tzdata  # the daylight-saving days of the errored-seconds history tests
 )
 
 quellar_missing_packages() {

@@ -11,6 +11,7 @@
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "history/maxmin.h"
+#include "history/erroraverages.h"
 #include "history/sampleseries.h"
 #include "modem/telnetform.h"
 #include "parsing/bandparams.h"
@@ -58,6 +59,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
+      errors_(std::make_unique<ErrorAverages>(*series_, display_, log_, clock_)),
       traffic_(std::make_unique<TrafficAccount>(log_, clock_, charts_->TrafficperminChart, display_)),
       parser_(std::make_unique<StatsParser>(*series_, record_, log_)),
       dataStore_(std::make_unique<DataStore>(log_)),
@@ -104,6 +106,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireSnapshots();
   WireBands();
   WireWebPages();
+  WireErrorAverages();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -141,6 +144,8 @@ void Engine::Load() {
   if (QDir::cleanPath(snapshots) == QDir::cleanPath(configDir_ + QStringLiteral("Snapshots")) &&
       !QFileInfo(snapshots).isDir() && !QDir().mkpath(snapshots))
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
+  errors_->ES.State = ESStateFromSettings(settings_.Values());
+  errors_->Load(configDir_);
   loaded_ = true;
   ApplySettings();
   // The web pages take their folder and refresh period now; later changes go through their
@@ -176,6 +181,7 @@ void Engine::Shutdown() {
   graphData_->SaveChecked(true, snapshots_->Options.Checked, clock_.Now());
   if (settings_.SaveonexitBox() || settings_.SaveFailedThisRun()) log_.Save();
   SaveSettingsNow();
+  errors_->SaveHistory();
 }
 
 bool Engine::WantsClosingRun() const {
@@ -201,8 +207,11 @@ void Engine::CloseDown(std::function<void()> finished) {
 
 void Engine::SaveSettingsNow() {
   settings_.SetLogNumber(snapshotOptions_.LogNumber);
+  if (loaded_) StoreESState(errors_->ES.State, settings_);
   const SaveResult saved = SaveSettings(settings_, SettingsFilePath(), log_);
   traffic_->Save(configDir_);
+  // The averages go with the settings, which hold the errored-seconds state beside them.
+  if (loaded_) errors_->SaveAverages();
   lastSettingsSave_ = clock_.NowDateTime();
   if (saved.groupFailed && settings_.DiagnosticsBox()) emit UserMessage(saved.message);
   // A settings file that cannot be written at all is said once, not at every autosave.
@@ -251,6 +260,7 @@ void Engine::ApplySettings() {
   display_.Set(kLoggingButton, attenuation_->LoggingCaption());
   ApplyBandSettings();
   ApplyWebSettings();
+  errors_->ApplyChartScale(v.ESSetMax, v.ESMax);
 }
 
 void Engine::ApplyDataStoreSettings() {
@@ -286,6 +296,9 @@ void Engine::OnSettingChanged(SettingId id) {
   if (!loaded_ || settings_.Loading()) return;
   if (const Trigger t = TriggerOfLevelText(id); t != Trigger::Count) alerts_->LevelTextEdited(t);
   switch (id) {
+    case SettingId::EsNewUp: case SettingId::EsNewDown: case SettingId::EsOldUp: case SettingId::EsOldDown:
+    case SettingId::EsLastYear: case SettingId::EsLastMonth: case SettingId::EsLastDay: case SettingId::EsLastHour:
+      return;  // the errored-seconds state, written back before a save
     case SettingId::Synchronise:
       cycle_.SetSynchronise(settings_.Synchronise());
       settings_.SetSampleRateEdit(cycle_.Options.SampleRateEdit);
@@ -520,7 +533,11 @@ void Engine::WireSteps() {
     if (settings_.DShlog()) settings_.SetDoHlog(true);
     if (settings_.DSqln()) settings_.SetDoQLN(true);
   };
-  cycle_.SetStep(SampleStep::Statistics, [this] { return ParseStatistics(); });
+  cycle_.SetStep(SampleStep::Statistics, [this] {
+    const StepResult result = ParseStatistics();
+    if (result.Continue) RecordErroredSeconds();
+    return result;
+  });
   cycle_.SetStep(SampleStep::DataStore, [this] {
     dataStore_->WriteDataStoreRecord(record_);
     return StepResult::Next();
@@ -817,7 +834,59 @@ void Engine::NormalButtonClick() {
 void Engine::Housekeeping() {
   const DateTime now = clock_.NowDateTime();
   if (updates_->CheckDue(now)) updates_->CheckForUpdates(false);
-  if (MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
+  // The errored-seconds state (in the settings) is written before the history it belongs
+  // to: a kill between the two then loses an hour's counts rather than counting them twice.
+  const bool historyDue = MinutesBetween(now, lastHistorySave_) > 59;
+  if (historyDue || MinutesBetween(now, lastSettingsSave_) > 10) SaveSettingsNow();
+  if (historyDue) {
+    errors_->SaveHistory();
+    lastHistorySave_ = now;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The error averages and the errored-seconds history
+
+void Engine::WireErrorAverages() {
+  ErrorAverages &e = *errors_;
+  e.CheckAlerts = [this](int type, double a, double b) { alerts_->CheckAlerts(type, a, b); };
+  e.SummaryRates = [this](const QString &down, const QString &up) {
+    parser_->Stats.EsPerHourDown = down;
+    parser_->Stats.EsPerHourUp = up;
+  };
+  e.StoreIncreases = [this](const QString &down, const QString &up) {
+    if (!dataStore_->SavingThisSample()) return;
+    record_[45] = down;
+    record_[46] = up;
+  };
+  e.ES.Chart().SetVersionString(QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION));
+  snapshots_->SetPainter(QStringLiteral("ESChart"), [this](const QString &f) { return errors_->ES.Chart().SaveToPNG(f); });
+  cycle_.SetStep(SampleStep::ErrorAverageTime, [this] {
+    errors_->AddRecordedTime(cycle_.PeriodSeconds());
+    return StepResult::Next();
+  });
+  cycle_.SetStep(SampleStep::ErrorAverages, [this] {
+    errors_->ShowErrorAverages();
+    return StepResult::Next();
+  });
+  // A new day is noticed on the tick, and when recording starts.
+  connect(tick_, &QTimer::timeout, this, [this] { errors_->Tick(clock_.NowDateTime()); });
+  connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
+    if (state != RecordingState::Recording) return;
+    errors_->Tick(clock_.NowDateTime());
+    errors_->ShowErrorAverages();
+  });
+}
+
+// Right after the statistics: the raw ES counters of this sample (its first ES line), when it
+// had one, go into the hour's errored seconds.
+void Engine::RecordErroredSeconds() {
+  std::optional<std::pair<int64_t, int64_t>> counters;
+  if (parser_->Increases[size_t(StatsCounter::ES)]) {
+    const NumberPair &es = parser_->Stats.Counter(StatsCounter::ES);
+    counters = std::pair{WholeCount(es.First), WholeCount(es.Second)};
+  }
+  errors_->RecordErroredSeconds(cycle_.SampleTime(), counters);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,7 @@ struct BandCharts;
 class BandParameters;
 class MaxMin;
 class WebPages;
+class ErrorAverages;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -99,6 +100,8 @@ class Engine : public QObject {
   MaxMin &Extremes() { return *maxMin_; }
   // The web pages and the built-in web server.
   WebPages &Web() { return *web_; }
+  // The daily error averages and the errored-seconds history (ESChart).
+  ErrorAverages &Errors() { return *errors_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -150,6 +153,8 @@ class Engine : public QObject {
   StepResult ParsePerTone();
   ToneSampleInputs ToneInputs() const;  // this sample's outputs for the per-tone step
   StepResult AccountTraffic();
+  void WireErrorAverages();
+  void RecordErroredSeconds();
   void ShowStatistics();
   void ApplyDataStoreSettings();
   void WireUpdates();
@@ -180,6 +185,7 @@ class Engine : public QObject {
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
   std::unique_ptr<SampleSeries> series_;
+  std::unique_ptr<ErrorAverages> errors_;
   std::unique_ptr<TrafficAccount> traffic_;
   DataStoreRecord record_;
   std::unique_ptr<StatsParser> parser_;
@@ -206,6 +212,7 @@ class Engine : public QObject {
   LoginDetails login_;          // loaded at Start
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
   DateTime lastSettingsSave_ = 0;
+  DateTime lastHistorySave_ = 0;  // errored-seconds history: hourly, the first after start
   QTimer *tick_ = nullptr;
   QTimer *restart_ = nullptr;
   bool shutDown_ = false;

@@ -333,6 +333,25 @@ void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &o) {
   o.OlderDays = v.OlderDays;
 }
 
+ESState ESStateFromSettings(const SettingValues &v) {
+  ESState s;
+  s.NewUp = v.EsNewUp, s.NewDown = v.EsNewDown;
+  s.OldUp = v.EsOldUp, s.OldDown = v.EsOldDown;
+  s.LastYear = v.EsLastYear, s.LastMonth = v.EsLastMonth, s.LastDay = v.EsLastDay, s.LastHour = v.EsLastHour;
+  return s;
+}
+
+void StoreESState(const ESState &state, Settings &settings) {
+  settings.SetEsNewUp(state.NewUp);
+  settings.SetEsNewDown(state.NewDown);
+  settings.SetEsOldUp(state.OldUp);
+  settings.SetEsOldDown(state.OldDown);
+  settings.SetEsLastYear(state.LastYear);
+  settings.SetEsLastMonth(state.LastMonth);
+  settings.SetEsLastDay(state.LastDay);
+  settings.SetEsLastHour(state.LastHour);
+}
+
 }  // namespace quellar
 
 namespace quellar {

@@ -8,6 +8,7 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "history/eshistory.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "parsing/bandparams.h"
@@ -68,5 +69,9 @@ void ApplySnapshotRunSettings(const SettingValues &v, SnapshotRunOptions &option
 void ApplyWebPagesSettings(const SettingValues &v, WebPagesOptions &options);
 // The refresh period in force: the sample period unless "Custom:" is chosen.
 int WebRefreshPeriod(const SettingValues &v);
+// The errored-seconds history's state between samples ([errors]), read at start and
+// written back before each save of the settings.
+ESState ESStateFromSettings(const SettingValues &v);
+void StoreESState(const ESState &state, Settings &settings);
 
 }  // namespace quellar

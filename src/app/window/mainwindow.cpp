@@ -25,6 +25,7 @@
 #include "app/widgets/tonechartwidget.h"
 #include "app/window/bandpages.h"
 #include "app/window/displaybinding.h"
+#include "app/window/errorpages.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
 #include "app/window/trafficpage.h"
@@ -167,6 +168,7 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
   alerts->TestRequested = [this] { engine_.AlertService().TestButtonClick(); };
   binder_ = new OptionBinder(engine_.Config(), this);
   binder_->Bind(ui_->ConfigurationTab);
+  binder_->Bind(findChild<QWidget *>(QStringLiteral("ESTab")));  // the chart's scale choice
   connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
   SyncOptions(SettingId::Count);
   BindDisplayValues(this, engine_.Display());
@@ -245,6 +247,10 @@ void MainWindow::BuildPages() {
   }
   ConnectEventLog(ui_->Eventlist);
   BuildTrafficPage();
+  // "ES per hour" and "Averages" follow the error graphs.
+  auto *errors = new ErrorPages(ui_->ErrorTabPages, engine_, this);
+  connect(errors, &ErrorPages::SnapshotRequested, this, &MainWindow::SnapshotRequested);
+  connect(errors, &ErrorPages::SaveTextPageRequested, this, &MainWindow::SaveTextPageOf);
   connect(ui_->ClearLogButton, &QAbstractButton::clicked, this, [this] { engine_.ClearAttenuationLogs(); });
   connect(ui_->LoggingButton, &QAbstractButton::clicked, this, [this] { engine_.ToggleAttenuationLogging(); });
   connect(ui_->SaveLogButton1, &QAbstractButton::clicked, this, [this] {
