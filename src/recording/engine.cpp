@@ -809,6 +809,11 @@ void Engine::PublishMetrics(EventCode result) {
   m.SamplesOk = samplesOk_;
   m.SamplesFailed = samplesFailed_;
   m.LastSampleTimestamp = double(ToQDateTime(cycle_.SampleTime()).toMSecsSinceEpoch()) / 1000.0;
+  // The per-band margins of a VDSL2 line; a band without a value in this sample is left out.
+  for (size_t b = 0; b < bands_->BandMarginsUp.size(); ++b) {
+    for (const auto &[name, values] : {std::pair{'U', &bands_->BandMarginsUp}, std::pair{'D', &bands_->BandMarginsDown}})
+      if ((*values)[b] > kNoBandValue) m.BandMargins.emplace_back(std::string{name, char('0' + b)}, (*values)[b]);
+  }
   web_->Server().PublishMetrics(std::move(m));
 }
 

@@ -120,7 +120,8 @@ TEST(WebEndToEnd, TheEngineServesItsPagesAndAPrometheusScrapesItsMetrics) {
   const test::HttpReply metrics = test::HttpGet(port, "/metrics");
   ASSERT_EQ(metrics.status, 200);
   for (const char *line : {"dsl_signal_to_noise_margin_db{direction=\"down\"} ", "dsl_signal_to_noise_margin_db{direction=\"up\"} ",
-                           "dsl_datarate{direction=\"down\"} ", "dsl_up 1\n", "quellar_samples_total{result=\"ok\"} "})
+                           "dsl_datarate{direction=\"down\"} ", "dsl_up 1\n", "quellar_samples_total{result=\"ok\"} ",
+                           "dsl_snr_margin_band_db{band=\"U1\"} ", "dsl_snr_margin_band_db{band=\"D1\"} "})
     EXPECT_TRUE(metrics.body.contains(line)) << line << "\n" << metrics.body.constData();
   int exitCode = -1;
   const QByteArray findings = Promtool(metrics.body, &exitCode);
