@@ -1,7 +1,5 @@
 // Drawing a band margin chart whose page holds a fortnight of one-second band readings (1.2
 // million samples of five bands): by pixel columns, and sample by sample as the reference.
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -10,19 +8,13 @@
 
 #include "charts/bandchart.h"
 #include "common/clock.h"
+#include "guiapp.h"
 
 namespace {
 
 using quellar::TSNRMperband;
 
-void EnsureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "quellar_bench";
-  static char *argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-}
+using quellar::bench::EnsureGuiApplication;
 
 // Five bands with daily swings and noise; band 4 loses its value for a while every few hours.
 TSNRMperband &FortnightBands() {

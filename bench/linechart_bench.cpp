@@ -1,7 +1,5 @@
 // Drawing a line chart whose page holds a fortnight of one-second samples (1.2 million
 // points): by pixel columns, and point by point as the reference.
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -10,19 +8,13 @@
 
 #include "charts/linechart.h"
 #include "common/clock.h"
+#include "guiapp.h"
 
 namespace {
 
 using quellar::TLinechart;
 
-void EnsureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "quellar_bench";
-  static char *argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-}
+using quellar::bench::EnsureGuiApplication;
 
 // Margins with a daily swing, line noise and a short sampling gap every few hours.
 TLinechart &FortnightChart() {

@@ -1,14 +1,13 @@
 // The per-tone step of a 17a sample (bit loading, SNR, QLN and HLog tables of 4096 tones,
 // everything they feed: both bit charts, the SNR overlay and chart, QLN and HLog charts and
 // the data-store tables), and drawing the bit chart of a 35b line (8192 tones) with its SNR.
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
 #include "charts/tonecharts.h"
 #include "common/clock.h"
+#include "guiapp.h"
 #include "parsing/linestats.h"
 #include "parsing/tonedata.h"
 #include "services/eventlog.h"
@@ -17,14 +16,7 @@ namespace {
 
 using namespace quellar;
 
-void EnsureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "quellar_bench";
-  static char *argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-}
+using quellar::bench::EnsureGuiApplication;
 
 bool Used(int t) { return (t >= 6 && t <= 4083 && !(t > 859 && t < 880) && !(t > 1195 && t < 1216)) || (t >= 4096); }
 double Hlog(int t) { return Used(t) ? -(1.5 + 0.95 * std::sqrt(double(t))) + 0.3 * std::sin(t * 1.7) : -96.3; }
