@@ -13,6 +13,7 @@ QUELLAR_PACKAGES=(
   python3-aiosmtpd openssl desktop-file-utils systemd
   prometheus chromium
   tzdata  # the daylight-saving days of the errored-seconds history tests
+  python3-pyftpdlib python3-openssl openssh-server openssh-client  # the upload tests' FTP, FTPS and SFTP servers
 )
 
 quellar_missing_packages() {

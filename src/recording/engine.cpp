@@ -106,6 +106,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireSnapshots();
   WireBands();
   WireWebPages();
+  WireUploads();
   WireErrorAverages();
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
@@ -148,6 +149,7 @@ void Engine::Load() {
   errors_->Load(configDir_);
   loaded_ = true;
   ApplySettings();
+  UploadsLoaded();
   // The web pages take their folder and refresh period now; later changes go through their
   // handlers. The server starts with the program when it is enabled.
   web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
@@ -189,6 +191,8 @@ bool Engine::WantsClosingRun() const {
 }
 
 void Engine::CloseDown(std::function<void()> finished) {
+  // Uploads still out are let finish (curl's time-outs bound them) before the exit.
+  if (DeferForUploads([this, finished] { CloseDown(finished); })) return;
   if (!WantsClosingRun() || cycle_.SampleInProgress()) {
     Shutdown();
     finished();
@@ -260,6 +264,7 @@ void Engine::ApplySettings() {
   display_.Set(kLoggingButton, attenuation_->LoggingCaption());
   ApplyBandSettings();
   ApplyWebSettings();
+  ApplyUploadOptions();
   errors_->ApplyChartScale(v.ESSetMax, v.ESMax);
 }
 
@@ -765,7 +770,9 @@ void Engine::WireSnapshots() {
   display_.SetVisible(QStringLiteral("RestoredLabel"), false);
   display_.SetVisible(QStringLiteral("NormalLabel"), false);
   // Automatic snapshots and the daily clean-up are checked on the sampling cycle's tick.
-  connect(tick_, &QTimer::timeout, this, [this] { snapshots_->Tick(clock_.Now()); });
+  connect(tick_, &QTimer::timeout, this, [this] {
+    if (snapshots_->Tick(clock_.Now())) AfterAutoSnapshots();
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ class BandParameters;
 class MaxMin;
 class WebPages;
 class ErrorAverages;
+class Uploads;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -100,6 +101,8 @@ class Engine : public QObject {
   MaxMin &Extremes() { return *maxMin_; }
   // The web pages and the built-in web server.
   WebPages &Web() { return *web_; }
+  // The data store, webserver and snapshot uploads.
+  Uploads &Uploader() { return *uploads_; }
   // The daily error averages and the errored-seconds history (ESChart).
   ErrorAverages &Errors() { return *errors_; }
   const Clock &ClockSource() const { return clock_; }
@@ -172,6 +175,12 @@ class Engine : public QObject {
   void WireBands();
   void ApplyBandSettings();
   StepResult ReadBandParameters();
+  void WireUploads();
+  void ApplyUploadOptions();
+  void UploadsLoaded();
+  void AfterAutoSnapshots();
+  void UploadSettingChanged(SettingId id);
+  bool DeferForUploads(std::function<void()> then);  // false: no upload is out
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder
@@ -203,6 +212,7 @@ class Engine : public QObject {
   std::unique_ptr<MaxMin> maxMin_;
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   std::unique_ptr<WebPages> web_;
+  std::unique_ptr<Uploads> uploads_;
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load

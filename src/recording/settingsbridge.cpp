@@ -202,6 +202,19 @@ void ApplySnapshotSettings(const SettingValues &v, SnapshotOptions &o) {
   o.SaveEventLogAfter = v.SaveAfterEventBox;
 }
 
+void ApplyUploadSettings(const SettingValues &v, UploadOptions &o) {
+  o.DoUploadData = v.DoUploadData;
+  o.DoUploadWS = v.DoUploadWS;
+  o.DoUploadSS = v.DoUploadSS;
+  o.WSUploadRate = v.WSUploadRate;
+  o.DataStore = {v.DSUploadURL, v.DSUploadDir, v.DSUploadUsername, v.DSUploadPassword, v.DSFTPPort, v.DSSecurity,
+                 v.DSCAFileEdit};
+  o.Webserver = {v.WSUploadURL, v.WSUploadDir, v.WSUploadUsername, v.WSUploadPassword, v.WSFTPPort, v.WSSecurity,
+                 v.WSCAFileEdit};
+  o.Snapshots = {v.SSUploadURL, v.SSUploadDir, v.SSUploadUsername, v.SSUploadPassword, v.SSFTPPort, v.SSSecurity,
+                 v.SSCAFileEdit};
+}
+
 AlertOptions AlertOptionsFromSettings(const SettingValues &v) {
   AlertOptions o;
   o.SendEventLogBox = v.SendEventLogBox;

@@ -17,6 +17,7 @@
 #include "parsing/linestats.h"
 #include "records/snapshotpath.h"
 #include "services/alerts.h"
+#include "services/uploads.h"
 #include "recording/customcommands.h"
 #include "records/snapshots.h"
 #include "settings/settings.h"
@@ -37,6 +38,10 @@ void ApplyChartSettings(const SettingValues &v, LineCharts &charts);
 // the time graphs, and the five band colours. The band parameters' options.
 void ApplyBandChartSettings(const SettingValues &v, BandCharts &charts);
 BandParamsOptions BandParamsOptionsFromSettings(const SettingValues &v);
+
+// The three upload services' switches and servers, and the webserver upload's rate. The
+// folders, the test files' place and curl's limits stay as they are.
+void ApplyUploadSettings(const SettingValues &v, UploadOptions &options);
 
 // The alert and mail options.
 AlertOptions AlertOptionsFromSettings(const SettingValues &v);

@@ -260,7 +260,7 @@ bool Snapshots::TakeAutoSnapshots(const QDateTime &now) {
   return true;
 }
 
-void Snapshots::Tick(const QDateTime &now) {
+bool Snapshots::Tick(const QDateTime &now) {
   bool due = false;
   if (Options.FirstAtTime) {
     due = schedule_.Due(Options.SnapshotHours, Options.SnapshotMinutes, Options.IntervalHours, now);
@@ -271,6 +271,7 @@ void Snapshots::Tick(const QDateTime &now) {
   if (due) TakeAutoSnapshots(now);
   if (Options.DeleteOlderBox && (!lastCleanUp_.isValid() || lastCleanUp_.secsTo(now) >= 24 * 3600))
     DeleteOldSnapshots(now);
+  return due;
 }
 
 void Snapshots::OnExit(const QDateTime &now) {

@@ -120,8 +120,8 @@ class Snapshots {
   // snapshot folder cannot be written.
   bool TakeAutoSnapshots(const QDateTime &now);
   // Called on each tick of the sampling cycle: an automatic run when one is due, and the
-  // daily clean-up.
-  void Tick(const QDateTime &now);
+  // daily clean-up. True when an automatic run was taken.
+  bool Tick(const QDateTime &now);
   // Starting or resuming recording restarts the interval of the linked schedule.
   void RecordingStarted(const QDateTime &now) { lastAuto_ = now; }
   // At exit: all active and/or all configured graphs, as the exit boxes say.

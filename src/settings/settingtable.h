@@ -338,6 +338,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (SSUploadUsername, Snapshots, "Username", "") \
   QS_P (SSUploadPassword, Snapshots, "Password") \
   QS_T (SSFTPPort, Snapshots, "FTP port", "") \
+  QS_T (SSCAFileEdit, Snapshots, "CA file", "")  /* extra CA certificates for the upload server */ \
   QS_CK(SSSecurity, Snapshots, UploadSecurity, kSSSecurity, PlainFtp) \
   /* [misc] */ \
   QS_B (EventlogBox, Misc, "Eventlog", true) \
@@ -448,6 +449,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (WSUploadUsername, Webserver, "Username", "") \
   QS_P (WSUploadPassword, Webserver, "Password") \
   QS_T (WSFTPPort, Webserver, "FTP port", "") \
+  QS_T (WSCAFileEdit, Webserver, "CA file", "")  /* extra CA certificates for the upload server */ \
   QS_CK(WSSecurity, Webserver, UploadSecurity, kWSSecurity, PlainFtp) \
   /* [DataStore] ("Do upload" is also written as "Upload data") */ \
   QS_B (DoSaveData, DataStore, "Do data", false) \
@@ -463,6 +465,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (DSUploadUsername, DataStore, "Username", "") \
   QS_P (DSUploadPassword, DataStore, "Password") \
   QS_T (DSFTPPort, DataStore, "FTP port", "") \
+  QS_T (DSCAFileEdit, DataStore, "CA file", "")  /* extra CA certificates for the upload server */ \
   QS_CK(DSSecurity, DataStore, UploadSecurity, kDSSecurity, PlainFtp) \
   /* [XML] */ \
   QS_B (SNRSaveBox, Xml, "SNRM", false) \

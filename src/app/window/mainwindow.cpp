@@ -30,6 +30,7 @@
 #include "app/window/optionbinder.h"
 #include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
+#include "app/window/uploadpages.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "common/displayvalues.h"
@@ -44,6 +45,9 @@
 #include "ui_alertspage.h"
 #include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
+#include "ui_dsuploadpage.h"
+#include "ui_ssuploadpage.h"
+#include "ui_wsuploadpage.h"
 #include "ui_webserverpage.h"
 #include "ui_updatespage.h"
 #include "ui_upgradepage.h"
@@ -80,6 +84,7 @@ struct PageSet {
 };
 constexpr PageSet kPageSets[] = {
     {"AdvancedTab", "Advanced", "AdvancedTabPages", "ConfigurationTabPages"},
+    {"FTPUploadTab", "FTP uploads", "FTPUploadTabPages", "ConfigurationTabPages"},
 };
 constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
@@ -90,6 +95,9 @@ constexpr OptionPage kOptionPages[] = {
     {"WebServerTab", &BuildForm<Ui::WebServerPage>, "Webserver"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
     {"SaveXMLTab", &BuildForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
+    {"DSUploadTab", &BuildForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
+    {"WSUploadTab", &BuildForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
+    {"SSUploadTab", &BuildForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -215,6 +223,7 @@ void MainWindow::BuildPages() {
     });
   ConnectUpdatePages();
   ConnectSaveXmlPage();
+  new UploadPages(findChild<QWidget *>(QStringLiteral("FTPUploadTab")), engine_, this);
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
     TLinechart &chart = engine_.Charts().*g.member;
