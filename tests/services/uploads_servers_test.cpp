@@ -470,3 +470,32 @@ TEST(UploadServers, ACurlThatIsNotThereOrCannotStartIsALoginFailure) {
 
 }  // namespace
 }  // namespace quellar
+
+namespace quellar {
+namespace {
+
+// The sshd fixture other tests share: a login by key only, with a forced command, checked
+// against its own host key.
+TEST(SshdFixture, KeyLoginWithAForcedCommandAgainstItsHostKey) {
+  QTemporaryDir dir;
+  const QString key = dir.filePath("id");
+  QProcess keygen;
+  keygen.start("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", key});
+  ASSERT_TRUE(keygen.waitForFinished(30000) && keygen.exitCode() == 0);
+  test::SshdServer sshd({.AuthorizedKey = QString::fromLatin1(ReadFile(key + ".pub")).trimmed(),
+                         .ForceCommand = "echo forced-$USER",
+                         .Sftp = false});
+  ASSERT_TRUE(sshd.Error().isEmpty()) << sshd.Error().toStdString();
+  const QString known = dir.filePath("known_hosts");
+  WriteFile(known, sshd.KnownHostsLine().toLatin1() + '\n');
+  QProcess ssh;
+  ssh.start("/usr/bin/ssh", {"-F", "/dev/null", "-i", key, "-p", QString::number(sshd.Port()), "-o",
+                             "UserKnownHostsFile=" + known, "-o", "StrictHostKeyChecking=yes", "-o", "BatchMode=yes",
+                             "quellartest@127.0.0.1", "anything"});
+  ASSERT_TRUE(ssh.waitForFinished(60000));
+  EXPECT_EQ(ssh.exitCode(), 0) << ssh.readAllStandardError().toStdString() << sshd.Log().toStdString();
+  EXPECT_EQ(ssh.readAllStandardOutput().trimmed(), "forced-quellartest");
+}
+
+}  // namespace
+}  // namespace quellar

@@ -73,8 +73,12 @@ SshdServer::SshdServer(SshdOptions options) : options_(std::move(options)) {
   if (!options_.Password.isEmpty() &&
       !Run(QStringLiteral("/usr/sbin/chpasswd"), {}, (options_.User + u':' + options_.Password + u'\n').toLocal8Bit()))
     return;
+  // sshd reads the login keys as the user: the folder and the file are readable by everyone
+  // (the host key stays the owner's).
   const QString keys = dir_.filePath(QStringLiteral("authorized_keys"));
-  if (!WriteAll(keys, options_.AuthorizedKey.toLatin1() + '\n')) {
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  if (!WriteAll(keys, options_.AuthorizedKey.toLatin1() + '\n') || !QFile::setPermissions(keys, everyone) ||
+      !QFile::setPermissions(dir_.path(), everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
     error_ = QStringLiteral("cannot write ") + keys;
     return;
   }
