@@ -19,6 +19,7 @@
 #include "parsing/tonedata.h"
 #include "recording/customcommands.h"
 #include "recording/datadir.h"
+#include "recording/linetweaks.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -75,7 +76,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
                                               record_, log_)),
       maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
                                        bandCharts_->SNRMpbChartdown)),
-      web_(std::make_unique<WebPages>(log_, *snapshots_)) {
+      web_(std::make_unique<WebPages>(log_, *snapshots_)),
+      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -108,6 +110,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireWebPages();
   WireUploads();
   WireErrorAverages();
+  tweaks_->Profile = [this] { return ProfileFromSettings(settings_.Values()); };
+  tweaks_->LoginProblem = [this] { return LoginProblem(); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -174,6 +178,7 @@ void Engine::TellUser(const QString &text, bool logged) {
 void Engine::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  tweaks_->Abandon();  // nothing resumes recording behind the shutdown
   tick_->stop();
   restart_->stop();
   alerts_->StopAlarmFlash();
@@ -259,6 +264,11 @@ void Engine::ApplySettings() {
   updates_->FrequencyBoxChange(v.FrequencyBox);
   ApplyChartChoices();
   for (const auto &[page, shown] : PageVisibility(v)) display_.SetVisible(page, shown);
+  // The login page's modem decides two pages: no tweaks for a Thomson modem, whose raw
+  // G.INP output has a page of its own.
+  const LoginPageView view = LoginView();
+  display_.SetVisible(QStringLiteral("AdvancedTweaksTab"), view.TweaksPageVisible);
+  display_.SetVisible(QStringLiteral("TelnetGInpTab"), view.GinpPageVisible);
   custom_->Options = CustomCommandOptionsFromSettings(v);
   attenuation_->SetLogging(v.LoggingButton);
   display_.Set(kLoggingButton, attenuation_->LoggingCaption());
@@ -353,6 +363,11 @@ void Engine::OnSettingChanged(SettingId id) {
 }
 
 bool Engine::ModemConfigured() const { return LoginProblem().isEmpty(); }
+
+LoginPageView Engine::LoginView() const {
+  return ViewLoginPages(ProfileFromSettings(settings_.Values()), traffic_->CommandOptions(),
+                        display_.Visible(QStringLiteral("pbParamsTab")));
+}
 
 QString Engine::LoginProblem() const { return quellar::LoginProblem(settings_.Values()); }
 
@@ -459,7 +474,9 @@ QString Engine::PrepareCommands() {
 void Engine::WireSession() {
   cycle_.SetSessionStarter([this](int mode, std::function<void(SessionOutcome)> done) {
     telnet_->Mode = static_cast<SessionMode>(mode);
-    telnet_->Login = login_;
+    // A tweak reaches the modem of the login page in force, whether or not recording ran.
+    telnet_->Login = mode == smTweak ? LoadLoginDetails(ProfileFromSettings(settings_.Values())) : login_;
+    if (mode == smTweak) telnet_->IsHG622 = settings_.IsHG622Box();
     auto finish = std::make_shared<std::function<void(SessionOutcome)>>(std::move(done));
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(telnet_.get(), &TTelnetForm::SessionFinished, this, [this, connection, finish](int result) {

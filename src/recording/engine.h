@@ -44,6 +44,7 @@ class MaxMin;
 class WebPages;
 class ErrorAverages;
 class Uploads;
+class LineTweaks;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -105,6 +106,8 @@ class Engine : public QObject {
   Uploads &Uploader() { return *uploads_; }
   // The daily error averages and the errored-seconds history (ESChart).
   ErrorAverages &Errors() { return *errors_; }
+  // The "Advanced Tweaks" page: the tweak command and its run.
+  LineTweaks &Tweaks() { return *tweaks_; }
   const Clock &ClockSource() const { return clock_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
@@ -113,6 +116,8 @@ class Engine : public QObject {
 
   // True when a modem address and tool are configured, so recording can start.
   bool ModemConfigured() const;
+  // What the login choices enable and show on the pages (Thomson models, the tool...).
+  LoginPageView LoginView() const;
   // Writes quellar.ini now (Start, every 10 minutes while recording, exit).
   void SaveSettingsNow();
   // Stops recording (after the sample in progress, if any), then emits Finished.
@@ -213,6 +218,7 @@ class Engine : public QObject {
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   std::unique_ptr<WebPages> web_;
   std::unique_ptr<Uploads> uploads_;
+  std::unique_ptr<LineTweaks> tweaks_;
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load

@@ -31,7 +31,7 @@ void SampleCycle::SetResyncSince(DateTime now) {
 // Start
 
 void SampleCycle::StartButtonClick() {
-  if (sampleInProgress_ || synchronising_) return;
+  if (sampleInProgress_ || synchronising_ || tweakRunning_) return;
   restartTimerActive_ = false;
   emit RestartTimerWanted(0);
 
@@ -197,6 +197,52 @@ void SampleCycle::ClosingSample(std::function<void()> done) {
   });
 }
 
+void SampleCycle::TweakSample(std::function<void(EventCode)> done) {
+  if (sampleInProgress_) {
+    done(ev::PreviousSampleStillBeingProcessed);
+    return;
+  }
+  sampleInProgress_ = true;
+  stopRequested_ = pauseRequested_ = closeRequested_ = false;
+  if (!startSession_) {
+    sampleInProgress_ = false;
+    done(ev::UnknownTelnetError);
+    return;
+  }
+  startSession_(smTweak, [this, done = std::move(done)](SessionOutcome outcome) {
+    sampleTime_ = clock_.NowDateTime();
+    sampleInProgress_ = false;
+    ClassifySession(outcome.Result);
+    Changed();
+    if (closeRequested_) {
+      // The program closes: the tweak has nothing left to do.
+      closeRequested_ = stopRequested_ = pauseRequested_ = false;
+      if (OnCloseRequested) OnCloseRequested();
+      return;
+    }
+    CarryOutRequests();
+    done(outcome.Result);
+  });
+}
+
+void SampleCycle::SetTweakRunning(bool running) {
+  tweakRunning_ = running;
+  ShowButtons();
+  Changed();
+}
+
+// The recording buttons as the state offers them; none while a tweak runs.
+void SampleCycle::ShowButtons() {
+  const bool recording = state_ == RecordingState::Recording;
+  display_.StartEnabled = !tweakRunning_ && !recording;
+  display_.PauseEnabled = display_.StopEnabled = !tweakRunning_ && recording;
+}
+
+void SampleCycle::CountResync() {
+  ++resyncCount_;
+  resyncText_ = QString::number(resyncCount_) + QStringLiteral(" (since ") + FormatDateTime(resyncCountSince_) + u')';
+}
+
 // Close first, then Stop, then Pause. True when one of them was carried out.
 bool SampleCycle::CarryOutRequests() {
   if (closeRequested_) {
@@ -351,15 +397,7 @@ EventCode SampleCycle::ProcessSample(const SessionOutcome &outcome) {
 
   display_.ActivitylightVisible = false;
   const EventCode session = outcome.Result;
-  if (session == ev::None || session == ev::NoBitloadingData) {
-    SetFlashing(false);
-    consecutiveFailures_ = 0;
-    lastGoodSampleTime_ = sampleTime_;
-    SetTray(QStringLiteral("BLUE"));
-  } else {
-    ++consecutiveFailures_;
-    ClassifyFailure(session);
-  }
+  ClassifySession(session);
   Changed();
   if (!ContinuesAfter(session)) return session;
 
@@ -387,6 +425,18 @@ EventCode SampleCycle::ProcessSample(const SessionOutcome &outcome) {
   // A session that failed part-way (a per-tone output missing, say) still had its outputs
   // processed; its code is reported so the event log says what was missing.
   return session;
+}
+
+void SampleCycle::ClassifySession(EventCode session) {
+  if (session == ev::None || session == ev::NoBitloadingData) {
+    SetFlashing(false);
+    consecutiveFailures_ = 0;
+    lastGoodSampleTime_ = sampleTime_;
+    SetTray(QStringLiteral("BLUE"));
+  } else {
+    ++consecutiveFailures_;
+    ClassifyFailure(session);
+  }
 }
 
 bool SampleCycle::ContinuesAfter(EventCode session) {
@@ -454,7 +504,8 @@ void SampleCycle::ClassifyFailure(EventCode result) {
     SetFlashing(true);
   }
   if (consecutiveFailures_ == 3) log_.LogMessage(QStringLiteral("Unable to collect stats 3 or more times in succession"));
-  if (pause && Options.PauseBox) DoPause();
+  // Only a running recording pauses (a tweak's session fails while recording waits anyway).
+  if (pause && Options.PauseBox && state_ == RecordingState::Recording) DoPause();
 }
 
 void SampleCycle::SetTray(const QString &name) {

@@ -150,6 +150,16 @@ class SampleCycle : public QObject {
   // The last session at program exit, for the "Before closing down" commands: a sample that
   // ends once their output is shown (nothing is parsed or recorded). done runs after it.
   void ClosingSample(std::function<void()> done);
+  // A session that sends the single tweak command (nothing is parsed or recorded); its
+  // result is classified as a sample's is. A Close, Stop or Pause asked for while it is out
+  // is carried out first (Close first, then Stop, then Pause); done then gets the result,
+  // unless the program is closing.
+  void TweakSample(std::function<void(EventCode)> done);
+  // While a tweak runs, Start, Pause and Stop are not offered and Start does nothing.
+  void SetTweakRunning(bool running);
+  bool TweakRunning() const { return tweakRunning_; }
+  // A successful tweak retrains the line: it counts as a resync.
+  void CountResync();
   // The 100 ms tick; the owner's timer calls it while recording.
   void Tick();
   // The auto-restart timer fired.
@@ -212,9 +222,14 @@ class SampleCycle : public QObject {
   static bool ContinuesAfter(EventCode session);
   void SetTray(const QString &name);
   void SetFlashing(bool on);
+  void ClassifySession(EventCode session);
+  void ShowButtons();
   void AdvanceNextSampleTime(DateTime now);
   void SetResyncSince(DateTime now);
-  void Changed() { emit DisplayChanged(); }
+  void Changed() {
+    if (tweakRunning_) display_.StartEnabled = display_.PauseEnabled = display_.StopEnabled = false;
+    emit DisplayChanged();
+  }
 
   EventLog &log_;
   const Clock &clock_;
@@ -232,6 +247,7 @@ class SampleCycle : public QObject {
   bool startIsFresh_ = false;  // the Start being carried out begins a new recording
   bool resyncDetected_ = false;
   bool restartTimerActive_ = false;
+  bool tweakRunning_ = false;
   DateTime sampleTime_ = 0;
   DateTime lastGoodSampleTime_ = 0;
   DateTime pauseTime_ = 0;

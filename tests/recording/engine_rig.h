@@ -3,13 +3,17 @@
 // that records from it, and waiting on the event loop.
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "common/clock.h"
+#include "recording/engine.h"
 #include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
@@ -76,5 +80,74 @@ inline bool WaitFor(const std::function<bool()> &pred, int ms = 30000) {
   }
   return pred();
 }
+
+// Wall-clock time set by the test; the session's pauses and deadlines run in real time.
+class TestClock : public ManualClock {
+ public:
+  int64_t SteadyMs() const override { return Clock::System().SteadyMs(); }
+};
+
+// One Engine on a manual clock, recording from the simulator; samples are taken by moving
+// the clock and ticking, so the periods are exact.
+class EngineRig {
+ public:
+  explicit EngineRig(const QStringList &simArgs, const std::function<void(Settings &)> &more = {})
+      : sim_(std::make_unique<Simulator>(QStringList{"--login", "none"} + simArgs)) {
+    EXPECT_GT(sim_->Port(), 0);
+    WriteConfig(dir_.path(), sim_->Port(), [&](Settings &s) {
+      s.SetNameedit(QString());
+      s.SetPasswordedit(QString());
+      if (more) more(s);
+    });
+    engine_ = std::make_unique<Engine>(EngineOptions{dir_.path(), {}, &clock_});
+    QObject::connect(&engine_->Cycle(), &SampleCycle::SampleFinished, [this](EventCode r) {
+      ++samples_;
+      last_ = r;
+    });
+    QObject::connect(engine_.get(), &Engine::UserMessage, [this](const QString &text) { messages_ << text; });
+    engine_->Load();
+  }
+  ~EngineRig() {
+    if (engine_->Cycle().State() != RecordingState::NotRecording) Stop();
+    engine_->Shutdown();
+  }
+
+  Engine &E() { return *engine_; }
+  LineCharts &Charts() { return engine_->Charts(); }
+  QString Shown(const char *name) const { return engine_->Display().Text(QString::fromLatin1(name)); }
+  QString Dir() const { return dir_.path() + u'/'; }
+  EventCode LastResult() const { return last_; }
+  const QStringList &Messages() const { return messages_; }
+
+  // Start (its first sample runs at once) and wait for that sample.
+  bool Start() { return Await([this] { engine_->Cycle().StartButtonClick(); }); }
+  // Moves the clock on by one period of `seconds` and takes the sample that is then due.
+  bool Tick(int seconds) {
+    clock_.AdvanceMs(seconds * 1000LL);
+    return Await([this] { engine_->Cycle().Tick(); });
+  }
+  void Stop() {
+    engine_->Cycle().StopButtonClick();
+    WaitFor([this] { return engine_->Cycle().State() == RecordingState::NotRecording; });
+  }
+  void Advance(int seconds) { clock_.AdvanceMs(seconds * 1000LL); }
+  // The modem goes away: later sessions find nobody listening.
+  void StopSimulator() { sim_.reset(); }
+
+ private:
+  bool Await(const std::function<void()> &action) {
+    const int before = samples_;
+    action();
+    return WaitFor([&] { return samples_ > before && !engine_->Cycle().SampleInProgress(); });
+  }
+
+  TestClock clock_;
+  std::unique_ptr<Simulator> sim_;
+  QTemporaryDir dir_;
+  std::unique_ptr<Engine> engine_;
+  int samples_ = 0;
+  EventCode last_ = ev::None;
+  QStringList messages_;
+};
 
 }  // namespace quellar

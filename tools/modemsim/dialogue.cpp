@@ -1,5 +1,7 @@
 #include "dialogue.h"
 
+#include <cstdio>
+
 #include "outputs.h"
 
 namespace quellar::modemsim {
@@ -147,7 +149,19 @@ void Dialogue::Input(std::string_view data) {
   echo_.clear();
 }
 
+// What the client typed after logging in, for a test to compare with what it meant to send.
+// One whole line per write, so a reader never sees half a command.
+void Dialogue::LogCommand(const std::string &line) const {
+  if (opts_.command_log.empty()) return;
+  if (std::FILE *f = std::fopen(opts_.command_log.c_str(), "a")) {
+    const std::string record = line + "\n";
+    std::fwrite(record.data(), 1, record.size(), f);
+    std::fclose(f);
+  }
+}
+
 void Dialogue::OnLine(const std::string &line) {
+  if (state_ == State::kVendorCli || state_ == State::kSuCli || state_ == State::kShell) LogCommand(line);
   switch (state_) {
     case State::kSwallow:
       return Enter(State::kUser, "\r\nLogin:");

@@ -27,6 +27,7 @@ class Dialogue {
   enum class State { kSwallow, kUser, kPassword, kVendorCli, kSuCli, kShell, kHung, kClosed };
 
   void OnLine(const std::string &line);
+  void LogCommand(const std::string &line) const;
   void CheckLogin(const std::string &password);
   void VendorCli(const std::string &line);
   void Shell(const std::string &line);

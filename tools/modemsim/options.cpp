@@ -53,6 +53,8 @@ resynchronises.
   --chunk-bytes N     chunk size of the slow fault (default 24)
   --chunk-delay-ms N  pause between chunks of the slow fault (default 5)
   --idle-timeout N    close a connection that sends nothing for N seconds (default 300)
+  --command-log FILE  append every line the client types after logging in (commands, never
+                      the login name or password) to FILE, one line each, as it arrives
   --help              this text
 
 Stop it with Ctrl+C (SIGINT) or SIGTERM.
@@ -124,7 +126,7 @@ int Fail(const char *what, const char *value) {
 int ParseOptions(int argc, char **argv, Options &opts) {
   enum {
     kPort = 1000, kFamily, kProfile, kLogin, kUser, kPassword, kShell, kPrompt, kFault,
-    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kHelpOpt
+    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kHelpOpt
   };
   static const option kLong[] = {
       {"port", required_argument, nullptr, kPort},
@@ -143,6 +145,7 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       {"chunk-bytes", required_argument, nullptr, kChunkBytes},
       {"chunk-delay-ms", required_argument, nullptr, kChunkDelay},
       {"idle-timeout", required_argument, nullptr, kIdle},
+      {"command-log", required_argument, nullptr, kCommandLog},
       {"help", no_argument, nullptr, kHelpOpt},
       {nullptr, 0, nullptr, 0},
   };
@@ -205,6 +208,10 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       case kIdle:
         if (!ParseInt(optarg, 1, 86400, n)) return Fail("idle timeout", optarg);
         opts.idle_timeout_s = int(n);
+        break;
+      case kCommandLog:
+        if (*optarg == '\0') return Fail("command log", optarg);
+        opts.command_log = optarg;
         break;
       case kHelpOpt:
         std::fputs(kHelp, stdout);

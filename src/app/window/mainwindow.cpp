@@ -31,6 +31,7 @@
 #include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
 #include "app/window/uploadpages.h"
+#include "app/window/tweakpages.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "common/displayvalues.h"
@@ -42,7 +43,9 @@
 #include "services/alerts.h"
 #include "services/attenuationlog.h"
 #include "settings/settings.h"
+#include "ui_advancedtweakspage.h"
 #include "ui_alertspage.h"
+#include "ui_customcommandspage.h"
 #include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
 #include "ui_dsuploadpage.h"
@@ -98,6 +101,8 @@ constexpr OptionPage kOptionPages[] = {
     {"DSUploadTab", &BuildForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
     {"WSUploadTab", &BuildForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
     {"SSUploadTab", &BuildForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
+    {"AdvancedTweaksTab", &BuildForm<Ui::AdvancedTweaksPage>, "Advanced Tweaks", "AdvancedTabPages"},
+    {"CustomTab", &BuildForm<Ui::CustomCommandsPage>, "Custom Commands", "AdvancedTabPages"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -224,6 +229,7 @@ void MainWindow::BuildPages() {
   ConnectUpdatePages();
   ConnectSaveXmlPage();
   new UploadPages(findChild<QWidget *>(QStringLiteral("FTPUploadTab")), engine_, this);
+  new TweakPages(this, engine_, this);
   for (const GraphPage &g : kGraphPages) {
     auto *stand = findChild<QWidget *>(QLatin1String(g.chart));
     TLinechart &chart = engine_.Charts().*g.member;
