@@ -150,5 +150,43 @@ TEST_F(WindowTest, ThomsonModelsHideTheTweaksAndRestWhatTheyCannotSupply) {
   EXPECT_TRUE(Find(QStringLiteral("DSsnr"))->isEnabled());
 }
 
+// An update offered while the window starts keeps it open on the "Upgrade" page.
+TEST_F(WindowTest, AnOfferedUpdateKeepsAMinimisedStartOpen) {
+  engine.Display().SetVisible(QStringLiteral("UpgradeTab"), true);
+  window->ShowPage(QStringLiteral("UpgradeTab"));
+  window->Start({app::StartState::Minimised, false});
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_FALSE(window->isHidden());
+}
+
+// A close while the tweak's session is out waits for it; then the program closes and
+// recording is not resumed behind the shutdown.
+TEST_F(WindowTest, ACloseDuringTheTweakSessionClosesWhenItIsBack) {
+  settings.SetIPedit(QStringLiteral("192.168.1.1"));
+  settings.SetCommandbox(kToolXdslcmd);
+  settings.SetConfirmCloseBox(false);
+  std::function<void(SessionOutcome)> pending;
+  engine.Cycle().SetSessionStarter([&](int mode, std::function<void(SessionOutcome)> done) {
+    if (mode == smTweak) pending = std::move(done);
+    else done(SessionOutcome{});
+  });
+  window->StartButtonClick();
+  ASSERT_EQ(engine.Cycle().State(), RecordingState::Recording);
+  Find<QCheckBox>(QStringLiteral("Dosra"))->setChecked(true);
+  Find<QAbstractButton>(QStringLiteral("ApplyButton"))->click();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(engine.Cycle().State(), RecordingState::Paused);
+  EXPECT_FALSE(Find(QStringLiteral("ApplyButton"))->isEnabled());
+  EXPECT_FALSE(Find(QStringLiteral("StartButton"))->isEnabled());
+
+  EXPECT_FALSE(window->close());  // the session is out
+  EXPECT_EQ(shutdowns, 0);
+  EXPECT_EQ(engine.Display().Text(QStringLiteral("Activitylight")), "Closing...");
+  pending(SessionOutcome{});
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(engine.Cycle().State(), RecordingState::Paused);
+  EXPECT_FALSE(engine.Log().Text().contains(QStringLiteral("Recording resumed")));
+}
+
 }  // namespace
 }  // namespace quellar::test

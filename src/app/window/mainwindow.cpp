@@ -523,7 +523,13 @@ void MainWindow::Start(const StartupPlan &plan) {
   plan_ = plan;
   setGeometry(Options.RestoreBounds);
   switch (plan.State) {
-    case StartState::Minimised: showMinimized(); break;
+    case StartState::Minimised:
+      // An update offered at start-up keeps the window open on its page.
+      if (ui_->PageControl1->currentWidget() == findChild<QWidget *>(QStringLiteral("UpgradeTab")))
+        show();
+      else
+        showMinimized();
+      break;
     case StartState::Maximised: showMaximized(); break;
     case StartState::Normal: show(); break;
   }
