@@ -393,8 +393,14 @@ void GraphDataFiles::Save(const GraphDataKind &kind, const QDateTime &now, bool 
 }
 
 void GraphDataFiles::SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now) {
-  for (const GraphDataKind &k : kKinds)
-    if (checked.contains(QLatin1String(atExit ? k.exitBox : k.stopBox))) Save(k, now);
+  for (const GraphDataKind &k : kKinds) {
+    if (!checked.contains(QLatin1String(atExit ? k.exitBox : k.stopBox))) continue;
+    // A graph that recorded nothing (a run closed before its first sample) would leave a file
+    // that no restore can use; an earlier file of that graph stays the one to restore.
+    const auto it = charts_.find(QLatin1String(k.chart));
+    if (it != charts_.end() && it->second->PointCount() == 0) continue;
+    Save(k, now);
+  }
 }
 
 void GraphDataFiles::Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points,

@@ -83,7 +83,8 @@ class GraphDataFiles {
   // The "Save" button of kind: prefix/suffix as snapshots, with ".xml". folderConfirmed:
   // the caller has just checked the snapshot folder.
   void Save(const GraphDataKind &kind, const QDateTime &now, bool folderConfirmed = false);
-  // Saves every graph whose box (stop or exit box, by control name) is in checked.
+  // Saves every graph whose box (stop or exit box, by control name) is in checked and that
+  // has points.
   void SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now);
 
   // Shows the chosen file in its graph (the first graph name in the path). False, with the

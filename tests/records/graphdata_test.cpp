@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -235,6 +236,19 @@ TEST_F(GraphRestoreTest, AFileThatCannotBeUsedLeavesTheGraphAsItWas) {
     EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml"))) << name;
   }
   EXPECT_EQ(messages.last(), "Invalid XML file selected");
+}
+
+// A run closed before its first sample has empty graphs: their exit and stop boxes write
+// nothing, since a file without points could never be restored.
+TEST_F(GraphRestoreTest, CheckedBoxesSaveOnlyGraphsThatHavePoints) {
+  const QSet<QString> checked{QStringLiteral("SNRSaveEBox"), QStringLiteral("CRCSaveEBox"),
+                              QStringLiteral("CRCSaveBox")};
+  files.SaveChecked(true, checked, clock.Now());
+  files.SaveChecked(false, checked, clock.Now());
+  const QStringList written = QDir(dir.path()).entryList({"*.xml"}, QDir::Files);
+  ASSERT_EQ(written.size(), 1) << written.join(u' ').toStdString();
+  EXPECT_TRUE(written[0].startsWith("SNRM")) << written[0].toStdString();
+  EXPECT_TRUE(files.Restore(Path(written[0])));
 }
 
 TEST_F(GraphRestoreTest, LeftoverLivePointsOfAKilledRunAreKeptUnderANewName) {
