@@ -160,6 +160,52 @@ TEST(LineTweaksEndToEnd, RecordingPausesForTheTweakAndResumesAMinuteAfterIt) {
   EXPECT_EQ(r.Rig().LastResult(), ev::None);
 }
 
+// Apply during a sample waits for it: the tweak follows when the sample ends, or gives up
+// when it has not ended 30 seconds after Apply.
+TEST(LineTweaksEndToEnd, ApplyDuringASampleWaitsForItAtMostThirtySeconds) {
+  struct Case {
+    const char *what;
+    int advance;  // seconds moved on the engine's clock while the sample is out
+    bool tweakRuns;
+  } cases[] = {{"the sample ends", 0, true}, {"the sample outlasts the wait", 30, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("commands.log"));
+    // A slow modem: each sample takes seconds.
+    EngineRig rig({"--fault", "slow", "--chunk-delay-ms", "20", "--command-log", log}, [](Settings &s) {
+      s.SetSampleRateEdit(30);
+      s.SetDoBitloading(false);
+    });
+    rig.E().Tweaks().SetChoices(Choices(0, false, {1}, {true}));
+    rig.E().Cycle().StartButtonClick();
+    ASSERT_TRUE(rig.E().Cycle().SampleInProgress());
+    rig.E().Tweaks().ApplyButtonClick();
+    ASSERT_EQ(rig.E().Tweaks().State(), TweakState::WaitingForSample);
+    EXPECT_FALSE(rig.E().Cycle().Display().PauseEnabled);
+    rig.Advance(c.advance);
+    ASSERT_TRUE(WaitFor([&] {
+      return rig.E().Tweaks().State() != TweakState::WaitingForSample;
+    })) << rig.E().Log().Text().toStdString();
+    if (c.tweakRuns) {
+      EXPECT_FALSE(rig.E().Log().Text().contains("Modem/router failed to respond"));
+      ASSERT_TRUE(WaitFor([&] { return rig.E().Tweaks().State() == TweakState::Settling; }));
+      QFile f(log);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(f.readAll().contains("xdslcmd configure --bitswap off\n"));
+      EXPECT_EQ(rig.E().Cycle().State(), RecordingState::Paused);
+    } else {
+      EXPECT_EQ(rig.E().Tweaks().State(), TweakState::Idle);
+      EXPECT_TRUE(rig.E().Log().Text().contains("Modem/router failed to respond"));
+      EXPECT_EQ(rig.E().Display().Text(QStringLiteral("FailLabel")), "Modem/router failed to respond within 30 seconds");
+      // Recording was never paused: its buttons come back as it is.
+      EXPECT_EQ(rig.E().Cycle().State(), RecordingState::Recording);
+      EXPECT_TRUE(rig.E().Cycle().Display().StopEnabled);
+      EXPECT_FALSE(rig.E().Cycle().Display().StartEnabled);
+    }
+  }
+}
+
 TEST(LineTweaksEndToEnd, AStopDuringTheMinuteKeepsRecordingStopped) {
   TweakRig r;
   ASSERT_TRUE(r.Rig().Start());
