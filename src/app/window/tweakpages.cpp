@@ -70,6 +70,10 @@ TweakPages::TweakPages(QWidget *root, Engine &engine, QObject *parent)
   ConnectTweaksPage();
   ConnectCustomPage();
   connect(&engine_.Config(), &Settings::Changed, this, [this] { ApplyLoginView(); });
+  // The per-band options wait for the band pages, which a VDSL2 line's first sample brings.
+  connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, [this](const QString &name) {
+    if (name == u"pbParamsTab") ApplyLoginView();
+  });
   ApplyLoginView();
 }
 
