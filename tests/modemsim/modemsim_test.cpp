@@ -2,6 +2,8 @@
 // login styles, command outputs laid out as the real captures, a moving line, and faults.
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
@@ -171,6 +173,35 @@ TEST(ModemSim, EveryLoginStyleReachesThePromptAndRunsTheStatistics) {
     EXPECT_EQ(stats.rfind("xdslctl info --stats\r\nxdslctl: ADSL driver and PHY status\r\n", 0), 0u);
     EXPECT_THAT(stats, HasSubstr("\r\nStatus: Showtime\r\n"));
     EXPECT_EQ(stats.substr(stats.size() - k.prompt.size()), k.prompt);
+  }
+}
+
+// The command log holds what was typed after the login, line by line, and never the login
+// name or the password.
+TEST(ModemSim, CommandLogKeepsTheCommandsButNotTheLogin) {
+  struct Case {
+    std::string login;
+    std::vector<std::string> logged;  // besides the commands below
+  } cases[] = {{"none", {}}, {"password", {}}, {"shell", {"sh"}}, {"special", {"su", "sh"}}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.login);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("commands.log"));
+    Sim sim({"--login", QString::fromStdString(k.login), "--password", "admin", "--command-log", log});
+    ASSERT_NE(sim.port(), 0);
+    auto c = LogIn(sim, k.login);
+    const std::string prompt = k.login == "password" ? " > " : k.login == "special" ? "WAP(Dopra Linux) # " : "# ";
+    Command(*c, "xdslcmd configure --snr 100 --bitswap off", prompt);
+    Command(*c, "cat /proc/uptime", prompt);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<std::string> expected = k.logged;
+    expected.push_back("xdslcmd configure --snr 100 --bitswap off");
+    expected.push_back("cat /proc/uptime");
+    std::vector<std::string> lines;
+    for (const QByteArray &l : f.readAll().split('\n'))
+      if (!l.isEmpty()) lines.push_back(l.toStdString());
+    EXPECT_EQ(lines, expected);
   }
 }
 
