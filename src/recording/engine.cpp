@@ -19,6 +19,7 @@
 #include "parsing/tonedata.h"
 #include "recording/customcommands.h"
 #include "recording/datadir.h"
+#include "recording/optionrules.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -108,6 +109,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireWebPages();
   WireUploads();
   WireErrorAverages();
+  optionRules_ = std::make_unique<OptionRules>(settings_);
+  optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 

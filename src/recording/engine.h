@@ -44,6 +44,7 @@ class MaxMin;
 class WebPages;
 class ErrorAverages;
 class Uploads;
+class OptionRules;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -213,6 +214,7 @@ class Engine : public QObject {
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   std::unique_ptr<WebPages> web_;
   std::unique_ptr<Uploads> uploads_;
+  std::unique_ptr<OptionRules> optionRules_;  // options that follow or exclude each other
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
