@@ -150,9 +150,8 @@ void OptionPages::ApplyDependencies() {
     for (const char *name : names)
       if (QWidget *w = Find(name)) w->setEnabled(on);
   };
-  // The margin graph: a fixed range while autoscale is off, the rescaling limit while it is on.
+  // The margin graph's fixed range counts while autoscale is off.
   enable({"MaxYEdit", "MinYEdit", "MaxYLabel", "MinYLabel"}, !s.AutoscaleBox());
-  enable({"MarginClip"}, s.AutoscaleBox());
   // The two ends of the fixed range never meet or cross.
   if (auto *max = Find<QSpinBox>("MaxYEdit")) max->setMinimum(std::max(0, s.MinYEdit() + 1));
   if (auto *min = Find<QSpinBox>("MinYEdit")) min->setMaximum(std::min(50, s.MaxYEdit() - 1));
