@@ -19,6 +19,8 @@
 #include <QFile>
 
 #include "app/window/optionpages.h"
+#include "charts/bandchart.h"
+#include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
@@ -331,6 +333,43 @@ TEST_F(OptionPagesTest, DependentFieldsFollowTheirOptions) {
   EXPECT_EQ(Find<QSpinBox>("TimeperpageEdit")->minimum(), 1);
   settings.SetDaysPerPageEdit(2);
   EXPECT_EQ(Find<QSpinBox>("TimeperpageEdit")->minimum(), 0);
+}
+
+// What the "Graphs" page's colour buttons and fields set, the engine's graphs draw with.
+TEST_F(OptionPagesTest, GraphOptionsReachTheGraphs) {
+  LineCharts &lines = engine.Charts();
+  BandCharts &bands = engine.BandChart();
+  struct Case {
+    const char *button;
+    QColor chosen;
+    std::function<TColor()> drawn;
+  };
+  const Case cases[] = {
+      {"Graphcolour", QColor(10, 20, 30), [&] { return lines.Marginchart.GraphColour(); }},
+      {"Upcolour", QColor(200, 0, 40), [&] { return lines.CRCchart.UpColour(); }},
+      {"Downcolour", QColor(0, 90, 250), [&] { return lines.Speedchart1.DownColour(); }},
+      {"Graphcolour", QColor(1, 2, 3), [&] { return bands.SNRMpbChartdown.GraphColour(); }},
+      {"Colour3", QColor(90, 60, 30), [&] { return bands.SNRMpbChartup.BandColour(3); }},
+      {"SNRColour", QColor(128, 255, 0), [&] { return engine.PerToneCharts().Bitchart1.SNRColour(); }},
+  };
+  for (const Case &c : cases) {
+    nextColour = c.chosen;
+    Find<QPushButton>(c.button)->click();
+    EXPECT_EQ(c.drawn(), TColor(app::SettingOfColour(c.chosen))) << c.button;
+    EXPECT_EQ(Find<QPushButton>(c.button)->text(), c.chosen.name()) << c.button;
+  }
+  // A cancelled colour dialog changes nothing.
+  nextColour = QColor();
+  Find<QPushButton>("Upcolour")->click();
+  EXPECT_EQ(settings.Upcolour(), app::SettingOfColour(QColor(200, 0, 40)));
+
+  Find<QSpinBox>("ThicknessEdit")->setValue(3);
+  EXPECT_EQ(lines.FECchart.GraphThickness(), 3);
+  Find<QRadioButton>("LegendLeft")->setChecked(true);
+  EXPECT_EQ(lines.SESchart.LegendPosition(), TLinechart::lplLeft);
+  Find<QSpinBox>("DaysPerPageEdit")->setValue(1);
+  Find<QSpinBox>("TimeperpageEdit")->setValue(6);
+  EXPECT_EQ(lines.Marginchart.Hoursperpage(), 30);
 }
 
 TEST_F(OptionPagesTest, ToneRangePresetsMoveTheSlider) {
