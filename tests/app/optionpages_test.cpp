@@ -22,6 +22,7 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "traffic/trafficaccount.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
 
@@ -370,6 +371,32 @@ TEST_F(OptionPagesTest, GraphOptionsReachTheGraphs) {
   Find<QSpinBox>("DaysPerPageEdit")->setValue(1);
   Find<QSpinBox>("TimeperpageEdit")->setValue(6);
   EXPECT_EQ(lines.Marginchart.Hoursperpage(), 30);
+}
+
+// Picking a model of the shipped traffic list fills the command, interface and direction.
+TEST_F(OptionPagesTest, TrafficModelFillsTheTrafficCommandOptions) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUELLAR_DATA_DIR "/routertraffic.csv"), dir.filePath("data/routertraffic.csv")));
+  Engine withList(EngineOptions{dir.filePath("config"), dir.filePath("data"), &clock});
+  withList.Load();
+  app::MainWindow shown(withList);
+  auto *models = shown.findChild<QComboBox *>("RouterTrafficBox");
+  struct Case {
+    const char *model, *command, *interface, *other;
+    bool reverse;
+  };
+  for (const Case &c : {Case{"Technicolor", "ip iflist", "Other...", "Internet", true},
+                        Case{"Generic PPPoE", "ifconfig", "ppp***", "Internet", false}}) {
+    models->setCurrentIndex(models->findText(c.model));
+    ASSERT_GE(models->currentIndex(), 0) << c.model;
+    emit models->activated(models->currentIndex());
+    const TrafficOptions &o = withList.Traffic().Options;
+    EXPECT_EQ(shown.findChild<QComboBox *>("CommandGroup")->currentText(), c.command) << c.model;
+    EXPECT_EQ(shown.findChild<QComboBox *>("InterfaceGroup")->currentText(), c.interface) << c.model;
+    EXPECT_EQ(o.OtherInterfaceEdit, c.other) << c.model;
+    EXPECT_EQ(o.ReverseBox, c.reverse) << c.model;
+    EXPECT_EQ(shown.findChild<QCheckBox *>("ReverseBox")->isChecked(), c.reverse) << c.model;
+    EXPECT_TRUE(withList.Traffic().IniText().contains(QByteArray("Traffic command=") + c.command + "\n")) << c.model;
+  }
 }
 
 TEST_F(OptionPagesTest, ToneRangePresetsMoveTheSlider) {
