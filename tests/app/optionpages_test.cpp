@@ -50,10 +50,6 @@ const QSet<QString> kNoControl = {
 // Settings whose controls live on pages that are still to come. When a page lands, its rows
 // leave this list (the test says which).
 const QSet<QString> kPagesToCome = {
-    // "FTP uploads": the snapshots', webserver files' and data store's upload rows.
-    "DoUploadSS", "SSUploadURL", "SSUploadDir", "SSUploadUsername", "SSUploadPassword", "SSFTPPort", "SSSecurity",
-    "DoUploadWS", "WSUploadRate", "WSUploadURL", "WSUploadDir", "WSUploadUsername", "WSUploadPassword", "WSFTPPort",
-    "WSSecurity", "DSUploadURL", "DSUploadDir", "DSUploadUsername", "DSUploadPassword", "DSFTPPort", "DSSecurity",
     // "Custom Commands".
     "CommandEdit1", "CommandEdit2", "CommandEdit3", "CommandEdit4", "CommandInclude1", "CommandInclude2",
     "CommandInclude3", "CommandInclude4", "EventLogButton", "CommandHours", "CommandMinutes",
@@ -80,7 +76,8 @@ QString TextValueFor(const QString &name) {
       {"SNRMTriggerEdit", "3"},          {"SNRMReturnEdit", "6"},          {"CRCTriggerEdit", "50"},
       {"FECTriggerEdit", "500"},         {"ESTriggerEdit", "20"},          {"EmailAddressEdit", "me@example.org"},
       {"EmailFromEdit", "line@example.org"}, {"UpdateSiteEdit", "https://updates.example"},
-      {"WebserverAddressEdit", "127.0.0.1"}, {"FontButton", "DejaVu Serif"},
+      {"WebserverAddressEdit", "127.0.0.1"}, {"FontButton", "DejaVu Serif"}, {"SSFTPPort", "2121"},
+      {"WSFTPPort", "2122"},                 {"DSFTPPort", "2123"},
   };
   return values.value(name, QStringLiteral("Quellar ") + name);
 }
