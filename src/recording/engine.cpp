@@ -20,6 +20,7 @@
 #include "recording/customcommands.h"
 #include "recording/datadir.h"
 #include "recording/linetweaks.h"
+#include "recording/optionrules.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -112,6 +113,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireErrorAverages();
   tweaks_->Profile = [this] { return ProfileFromSettings(settings_.Values()); };
   tweaks_->LoginProblem = [this] { return LoginProblem(); };
+  optionRules_ = std::make_unique<OptionRules>(settings_);
+  optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 

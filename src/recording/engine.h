@@ -45,6 +45,7 @@ class WebPages;
 class ErrorAverages;
 class Uploads;
 class LineTweaks;
+class OptionRules;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -219,6 +220,7 @@ class Engine : public QObject {
   std::unique_ptr<WebPages> web_;
   std::unique_ptr<Uploads> uploads_;
   std::unique_ptr<LineTweaks> tweaks_;
+  std::unique_ptr<OptionRules> optionRules_;  // options that follow or exclude each other
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load

@@ -3,10 +3,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QMenu>
@@ -28,6 +30,7 @@
 #include "app/window/errorpages.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
+#include "app/window/optionpages.h"
 #include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
 #include "app/window/uploadpages.h"
@@ -51,8 +54,11 @@
 #include "ui_dsuploadpage.h"
 #include "ui_ssuploadpage.h"
 #include "ui_wsuploadpage.h"
+#include "ui_graphspage.h"
+#include "ui_monitorpage.h"
+#include "ui_snapshotspage.h"
+#include "ui_trafficconfigpage.h"
 #include "ui_webserverpage.h"
-#include "ui_updatespage.h"
 #include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_savexmlpage.h"
@@ -92,8 +98,12 @@ constexpr PageSet kPageSets[] = {
 constexpr OptionPage kOptionPages[] = {
     {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
     {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
-    {"MiscTab", &BuildForm<Ui::UpdatesPage>, "Misc"},
+    {"GraphsTab", &ScrolledForm<Ui::GraphsPage>, "Graphs"},
+    {"OptionsTab", &ScrolledForm<Ui::MonitorPage>, "Items to Monitor"},
+    {"SnapshotsTab", &ScrolledForm<Ui::SnapshotsPage>, "Snapshots"},
+    {"MiscTab", &BuildMiscPage, "Misc"},
     {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
+    {"TrafficConfigTab", &ScrolledForm<Ui::TrafficConfigPage>, "Traffic Monitoring"},
     {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
     {"WebServerTab", &BuildForm<Ui::WebServerPage>, "Webserver"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
@@ -172,6 +182,12 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   Dialogs.Inform = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
+  Dialogs.PickColour = [this](const QColor &current) { return QColorDialog::getColor(current, this); };
+  Dialogs.PickFont = [this](const QFont &current) {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, current, this);
+    return ok ? font.family() : QString();
+  };
 
   BuildPages();
   login_ = new LoginPages(ui_->LoginTab->findChild<QWidget *>(QStringLiteral("NormalLoginPage")),
@@ -182,6 +198,7 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
   binder_ = new OptionBinder(engine_.Config(), this);
   binder_->Bind(ui_->ConfigurationTab);
   binder_->Bind(findChild<QWidget *>(QStringLiteral("ESTab")));  // the chart's scale choice
+  new OptionPages(this, engine_, Dialogs, this);
   connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
   SyncOptions(SettingId::Count);
   BindDisplayValues(this, engine_.Display());
@@ -383,7 +400,7 @@ void MainWindow::BuildTrafficPage() {
   auto *page = BuildForm<Ui::TrafficPage>(tab);
   layout->addWidget(page);
   ui_->PageControl1->insertTab(ui_->PageControl1->indexOf(ui_->ConfigurationTab), tab, QStringLiteral("Traffic"));
-  new TrafficPage(page, engine_, this);
+  new TrafficPage(page, findChild<QWidget *>(QStringLiteral("TrafficConfigPage")), engine_, this);
 }
 
 void MainWindow::ConnectEventLog(QPlainTextEdit *view) {
@@ -473,11 +490,8 @@ void MainWindow::ApplyRecordingDisplay() {
   login_->SetLocked(d.LoginPagesLocked);
 }
 
-void MainWindow::SyncOptions(SettingId id) {
+void MainWindow::SyncOptions(SettingId) {
   Settings &s = engine_.Config();
-  // "Start program minimised" and "Start program maximised" exclude each other.
-  if (id == SettingId::StartminimisedBox && s.StartminimisedBox()) s.SetStartMaximisedBox(false);
-  if (id == SettingId::StartMaximisedBox && s.StartMaximisedBox()) s.SetStartminimisedBox(false);
   // Thomson modems report no bit swaps: their graph has no data file.
   for (const char *name : {"BitswapsperminLabel", "BitswapSaveBox", "BitswapSaveEBox", "BitswapSaveButton", "Save5"})
     findChild<QWidget *>(QLatin1String(name))->setEnabled(!s.ThomBox());

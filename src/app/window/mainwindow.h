@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/window/optionpages.h"
 #include "app/window/startup.h"
 
 class QSystemTrayIcon;
@@ -40,7 +41,7 @@ struct WindowOptions {
 };
 
 // The window's questions and messages; message boxes unless replaced (tests answer them).
-struct WindowDialogs {
+struct WindowDialogs : OptionDialogs {
   std::function<bool(const QString &title, const QString &text)> Confirm;
   std::function<void(const QString &title, const QString &text)> Inform;
 };

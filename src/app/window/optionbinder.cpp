@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <utility>
 
@@ -16,12 +17,13 @@ namespace {
 
 bool IsOptionControl(QWidget *w) {
   return qobject_cast<QLineEdit *>(w) || qobject_cast<QSpinBox *>(w) || qobject_cast<QCheckBox *>(w) ||
-         qobject_cast<QRadioButton *>(w) || qobject_cast<QComboBox *>(w);
+         qobject_cast<QRadioButton *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QSlider *>(w);
 }
 
 QVariant ControlValue(QWidget *w, const QVariant &current) {
   if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
   if (auto *s = qobject_cast<QSpinBox *>(w)) return s->value();
+  if (auto *s = qobject_cast<QSlider *>(w)) return s->value();
   if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->isChecked();
   if (auto *c = qobject_cast<QComboBox *>(w)) {
     if (current.typeId() == QMetaType::QString) return c->currentText();
@@ -49,6 +51,8 @@ int OptionBinder::Bind(QWidget *root) {
       connect(e, &QLineEdit::textChanged, this, store);
     else if (auto *s = qobject_cast<QSpinBox *>(w))
       connect(s, &QSpinBox::valueChanged, this, store);
+    else if (auto *s = qobject_cast<QSlider *>(w))
+      connect(s, &QSlider::valueChanged, this, store);
     else if (auto *b = qobject_cast<QAbstractButton *>(w))
       connect(b, &QAbstractButton::toggled, this, store);
     else if (auto *c = qobject_cast<QComboBox *>(w))
@@ -66,12 +70,14 @@ void OptionBinder::Show(QWidget *w) {
     if (e->text() != v.toString()) e->setText(v.toString());
   } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
     s->setValue(v.toInt());
+  } else if (auto *s = qobject_cast<QSlider *>(w)) {
+    s->setValue(v.toInt());
   } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
     b->setChecked(v.toBool());
   } else if (auto *c = qobject_cast<QComboBox *>(w)) {
     if (v.typeId() == QMetaType::QString) {
-      const int i = c->findText(v.toString());
-      if (i >= 0) c->setCurrentIndex(i);
+      // A text the list does not hold (none chosen yet) shows as no item.
+      c->setCurrentIndex(c->findText(v.toString()));
     } else if (v.toInt() < c->count()) {
       c->setCurrentIndex(v.toInt());
     }

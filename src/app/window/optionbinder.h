@@ -2,7 +2,7 @@
 // Ties the option controls to the settings: a control whose object name names a setting
 // (or a button of a choice) shows the setting's value, and a change of the control, by the
 // user or by a page reaction, is written back. A change of the setting from elsewhere (a
-// load, another page) shows in the control. Line edits, spin boxes, check boxes, radio
+// load, another page) shows in the control. Line edits, spin boxes, sliders, check boxes, radio
 // buttons and combo boxes are bound; a combo box keeps a text setting as its item text and
 // a numeric one as its index.
 
