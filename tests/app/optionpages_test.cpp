@@ -50,9 +50,6 @@ const QSet<QString> kNoControl = {
 // Settings whose controls live on pages that are still to come. When a page lands, its rows
 // leave this list (the test says which).
 const QSet<QString> kPagesToCome = {
-    // "Custom Commands".
-    "CommandEdit1", "CommandEdit2", "CommandEdit3", "CommandEdit4", "CommandInclude1", "CommandInclude2",
-    "CommandInclude3", "CommandInclude4", "EventLogButton", "CommandHours", "CommandMinutes",
     // The display options below each graph.
     "MarginClip", "CRCClip", "FECClip", "LEFTRSClip", "SESClip", "OHFErrClip", "RSCorrClip", "PMClip", "rtxtxClip",
     "rtxcClip", "rtxucClip", "CRCLogY", "FECLogY", "LEFTRSLogY", "rtxtxLogY", "rtxcLogY", "rtxucLogY", "SESLogY",
