@@ -7,9 +7,9 @@ QUELLAR_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtelnet-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
+  libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
   clang libclang-rt-14-dev
-  busybox-static xvfb xauth python3
+  busybox-static xvfb xauth python3 openssh-server openssh-client
   python3-aiosmtpd openssl desktop-file-utils systemd
   prometheus chromium
   tzdata  # the daylight-saving days of the errored-seconds history tests

@@ -23,9 +23,14 @@ void LoadAddressDetails(const ModemProfile &p, LoginDetails &d) {
     d.Port = PortFromText(p.SPortEdit);
     d.LoginName = p.Response[0];
     d.Password = p.Response[1];
+    d.UseSsh = false;  // the special login's script types the login: telnet only
+    d.KeyFile.clear();
   } else {
     d.Host = p.IPedit;
-    d.Port = PortFromText(p.PortEdit);
+    d.UseSsh = p.UseSsh;
+    d.KeyFile = p.UseSsh ? p.SSHKeyFileEdit.trimmed() : QString();
+    // An empty port field means the transport's own port.
+    d.Port = p.UseSsh && p.PortEdit.trimmed().isEmpty() ? kDefaultSshPort : PortFromText(p.PortEdit);
     d.LoginName = p.Nameedit;
     d.Password = p.Passwordedit;
   }

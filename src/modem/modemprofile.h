@@ -23,6 +23,7 @@ inline constexpr int kToolNotConfigured = 12;  // recording cannot start
 
 inline constexpr int kScriptRows = 10;
 inline constexpr uint16_t kDefaultTelnetPort = 23;
+inline constexpr uint16_t kDefaultSshPort = 22;
 
 // The login configuration; every field is a setting named after the control that edits it.
 struct ModemProfile {
@@ -41,6 +42,8 @@ struct ModemProfile {
   bool IsHG622Box = false;  // "Modem/router is HG622 type"
   bool Annexm = false;      // "Connection is Annex M": band plan and bit loading, either page
   bool DisableSpecial = true;
+  bool UseSsh = false;     // TransportBox: SSH instead of telnet (this page only)
+  QString SSHKeyFileEdit;  // key login with this private key file; empty: password login
 
   // "Special Login" page.
   bool SpecialLogin = false;  // "Enable special login": this page is the one in force
@@ -72,6 +75,10 @@ struct LoginDetails {
   bool ScriptDelay = false;
   int ScriptDelayMs = 100;
   bool IsThomson = false;
+  // The transport: SSH logs in by itself with the login name and the password or key file
+  // (the password then being the key's passphrase); telnet types them at the prompts.
+  bool UseSsh = false;
+  QString KeyFile;
   std::array<QString, kScriptRows> Prompt;
   std::array<QString, kScriptRows> Response;
 };

@@ -7,7 +7,7 @@ namespace quellar {
 namespace {
 
 // Whatever escapes the dialogue (nothing should) still ends the session with a result.
-void RunGuarded(TelnetState &state, TelnetLink &link, const Clock &clock, const MessageSink &sink) {
+void RunGuarded(TelnetState &state, ModemTransport &link, const Clock &clock, const MessageSink &sink) {
   try {
     RunTelnetSession(state, link, clock, sink);
   } catch (const std::exception &e) {
@@ -75,7 +75,7 @@ SessionResult TTelnetForm::RunSampleSession(const LoginDetails &login, const Com
 SessionResult TTelnetForm::RunSession() {
   if (busy_) return ev::PreviousSampleStillBeingProcessed;
   busy_ = true;
-  const std::unique_ptr<TelnetLink> link = factory_();
+  const std::unique_ptr<ModemTransport> link = factory_();
   RunGuarded(*this, *link, clock_, [this](const QString &message) { log_.LogMessage(message); });
   busy_ = false;
   return Result;

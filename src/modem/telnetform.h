@@ -20,7 +20,7 @@ class TTelnetForm : public QObject, public TelnetState {
   Q_OBJECT
 
  public:
-  using LinkFactory = std::function<std::unique_ptr<TelnetLink>()>;
+  using LinkFactory = std::function<std::unique_ptr<ModemTransport>()>;
 
   // The dialogue's messages go to `log`; deadlines are read on `clock`.
   explicit TTelnetForm(EventLog &log, const Clock &clock = Clock::System(),
@@ -56,7 +56,7 @@ class TTelnetForm : public QObject, public TelnetState {
   const Clock &clock_;
   LinkFactory factory_;
   bool busy_ = false;
-  std::unique_ptr<TelnetLink> link_;  // of the session on the worker
+  std::unique_ptr<ModemTransport> link_;  // of the session on the worker
   std::thread worker_;
 };
 

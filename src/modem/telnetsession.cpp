@@ -71,7 +71,7 @@ QByteArray ChoosePrompt(const QByteArray &text) {
 
 class Dialogue {
  public:
-  Dialogue(TelnetState &state, TelnetLink &link, const Clock &clock, const MessageSink &log)
+  Dialogue(TelnetState &state, ModemTransport &link, const Clock &clock, const MessageSink &log)
       : s_(state), link_(link), clock_(clock), log_(log) {}
 
   void Run() {
@@ -197,7 +197,10 @@ class Dialogue {
       return false;
     }
     if (!link_.WaitConnected(After(kLoginWaitMs))) {
-      s_.Result = ev::UnableToLogin;
+      // A transport that logs in by itself says why it did not get in; a wrong login is the
+      // same result as a password the modem's own prompt refused.
+      if (link_.LogsIn() && !link_.ErrorText().isEmpty()) log_(link_.ErrorText());
+      s_.Result = link_.Refusal() == TransportRefusal::WrongLogin ? ev::IncorrectLogin : ev::UnableToLogin;
       return false;
     }
     const bool greeted = Wait(AnyOf({"#", "$", ">", ":"}), After(kLoginWaitMs));
@@ -209,7 +212,9 @@ class Dialogue {
     }
 
     link_.Pause(kBeforeLoginNameMs);
-    if (!login.LoginName.isEmpty()) {
+    // The transport has used the login name and password already when it logs in itself.
+    const bool typeLogin = !link_.LogsIn();
+    if (typeLogin && !login.LoginName.isEmpty()) {
       if (!SendLine(login.LoginName)) {
         log_(QStringLiteral("Error sending the login username"));
         s_.Result = ev::UnableToLogin;
@@ -222,7 +227,7 @@ class Dialogue {
         return false;
       }
     }
-    if (!login.Password.isEmpty()) {
+    if (typeLogin && !login.Password.isEmpty()) {
       if (!SendLine(login.Password)) {
         CloseSession();
         log_(QStringLiteral("Error sending the login password"));
@@ -495,7 +500,7 @@ class Dialogue {
   }
 
   TelnetState &s_;
-  TelnetLink &link_;
+  ModemTransport &link_;
   const Clock &clock_;
   const MessageSink &log_;
   QByteArray buf_;  // ReceiveBuffer: the bytes as received, one character per byte
@@ -507,7 +512,7 @@ class Dialogue {
 
 }  // namespace
 
-SessionResult RunTelnetSession(TelnetState &state, TelnetLink &link, const Clock &clock,
+SessionResult RunTelnetSession(TelnetState &state, ModemTransport &link, const Clock &clock,
                                const MessageSink &logMessage) {
   Dialogue(state, link, clock, logMessage).Run();
   return state.Result;

@@ -15,7 +15,7 @@
 #include "common/clock.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
-#include "modem/telnetlink.h"
+#include "modem/transport.h"
 #include "services/eventcode.h"
 
 namespace quellar {
@@ -109,7 +109,7 @@ using MessageSink = std::function<void(const QString &)>;
 // Runs one whole session over `link` (a fresh, unconnected link) and returns state.Result.
 // Deadlines are read on `clock`, which must be the clock the link waits on. The messages the
 // dialogue logs go to `logMessage` in order; no password is ever part of one.
-SessionResult RunTelnetSession(TelnetState &state, TelnetLink &link, const Clock &clock,
+SessionResult RunTelnetSession(TelnetState &state, ModemTransport &link, const Clock &clock,
                                const MessageSink &logMessage);
 
 }  // namespace quellar

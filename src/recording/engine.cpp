@@ -13,6 +13,7 @@
 #include "history/maxmin.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
+#include "modem/sshaccess.h"
 #include "modem/telnetform.h"
 #include "parsing/bandparams.h"
 #include "parsing/summary.h"
@@ -58,6 +59,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       log_(clock_),
       settings_(configDir_),
       cycle_(log_, clock_),
+      ssh_(std::make_unique<SshAccess>(configDir_, log_, clock_)),
       telnet_(std::make_unique<TTelnetForm>(log_, clock_)),
       charts_(std::make_unique<LineCharts>(clock_)),
       series_(std::make_unique<SampleSeries>(*charts_, log_)),
@@ -475,6 +477,8 @@ QString Engine::PrepareCommands() {
 }
 
 void Engine::WireSession() {
+  // Each session gets the transport its login fields ask for.
+  telnet_->SetLinkFactory([this] { return ssh_->MakeLink(telnet_->Login); });
   cycle_.SetSessionStarter([this](int mode, std::function<void(SessionOutcome)> done) {
     telnet_->Mode = static_cast<SessionMode>(mode);
     // A tweak reaches the modem of the login page in force, whether or not recording ran.

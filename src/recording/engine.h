@@ -31,6 +31,7 @@ class AttenuationLogs;
 class CustomCommands;
 class TLinechart;
 class TTelnetForm;
+class SshAccess;
 class SampleSeries;
 class DataStore;
 class Snapshots;
@@ -76,6 +77,8 @@ class Engine : public QObject {
   EventLog &Log() { return log_; }
   Settings &Config() { return settings_; }
   TTelnetForm &Telnet() { return *telnet_; }
+  // The transport of each session (telnet or SSH) and the trusted SSH host keys.
+  SshAccess &Ssh() { return *ssh_; }
   const ModelLists &Models() const { return models_; }
   AttenuationLogs &AttenuationLog() { return *attenuation_; }
   CustomCommands &Custom() { return *custom_; }
@@ -197,6 +200,7 @@ class Engine : public QObject {
   Settings settings_;
   DisplayValues display_;
   SampleCycle cycle_;
+  std::unique_ptr<SshAccess> ssh_;  // outlives the session, whose worker may still call it
   std::unique_ptr<TTelnetForm> telnet_;
   std::unique_ptr<LineCharts> charts_;
   std::unique_ptr<SampleSeries> series_;

@@ -18,6 +18,8 @@ ModemProfile ProfileFromSettings(const SettingValues &v) {
   p.CustomPrefixEdit = v.CustomPrefixEdit;
   p.ThomBox = v.ThomBox;
   p.IsHG622Box = v.IsHG622Box;
+  p.UseSsh = v.TransportBox == kTransportSsh;
+  p.SSHKeyFileEdit = v.SSHKeyFileEdit;
   p.Annexm = v.Annexm;
   p.SpecialLogin = v.SpecialLogin;
   p.SIPEdit = v.SIPEdit.trimmed();

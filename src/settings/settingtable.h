@@ -98,6 +98,11 @@ inline constexpr ChoiceOption kCommandStyles[] = {
     {nullptr, nullptr, 12, "Not configured"},
 };
 
+// How the modem is reached (TransportBox): the file keeps the item's text.
+inline constexpr int kTransportTelnet = 0;
+inline constexpr int kTransportSsh = 1;
+inline constexpr ChoiceOption kTransports[] = {{nullptr, nullptr, 0, "telnet"}, {nullptr, nullptr, 1, "ssh"}};
+
 // Upload security: plain FTP has no key of its own (none of the three set).
 inline constexpr ChoiceOption kSSSecurity[] = {
     {"SSFTPButton"}, {"SSTLSButton", "FTP-TLS"}, {"SSFTPSButton", "FTPS"}, {"SSSFTPButton", "SFTP"}};
@@ -143,6 +148,8 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_B (Secondstage, Login, "Usesecondstage", false) \
   QS_T (Shellcommand, Login, "Shelltext", "sh") \
   QS_T (PortEdit, Login, "TelnetPort", "23") \
+  QS_CT(TransportBox, Login, "Transport", kTransports, kTransportTelnet) \
+  QS_T (SSHKeyFileEdit, Login, "SSHKeyFile", "") \
   QS_B (Annexm, Login, "Annex M", false) \
   QS_B (ThomBox, Login, "Thomson", false) \
   QS_B (IsHG622Box, Login, "Is HG622", false) \

@@ -40,7 +40,7 @@ struct ScriptedModem {
   bool Sent(const QByteArray &line) const { return lines.contains(line); }
 };
 
-class ScriptedLink final : public TelnetLink {
+class ScriptedLink final : public ModemTransport {
  public:
   explicit ScriptedLink(ScriptedModem &modem) : m_(modem) {}
 

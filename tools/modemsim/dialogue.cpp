@@ -75,6 +75,7 @@ void Dialogue::Start() {
   }
   if (opts_.Has(Fault::kNegotiationFlood)) return Flood();
   link_.Negotiate();
+  if (opts_.stdio) return StartLoggedIn();
   switch (opts_.login) {
     case Login::kNone:
       return Enter(State::kShell, (thomson() ? kTechnicolorBanner : kBusyBoxBanner) + ShellPrompt());
@@ -88,6 +89,22 @@ void Dialogue::Start() {
       // This modem loses the first line it is sent after connecting: the login prompt is
       // shown, but only the line after the first one is taken as the login name.
       return Enter(State::kSwallow, kHuaweiWelcome + std::string("Login:"));
+  }
+}
+
+void Dialogue::StartLoggedIn() {
+  // The SSH server has checked the login already: the modem greets a logged-in user as it
+  // would after the password.
+  switch (opts_.login) {
+    case Login::kNone:
+      return Enter(State::kShell, (thomson() ? kTechnicolorBanner : kBusyBoxBanner) + ShellPrompt());
+    case Login::kPassword:
+      return Enter(State::kShell, (thomson() ? kTechnicolorBanner : kBroadcomBanner) + ShellPrompt());
+    case Login::kShell:
+      return Enter(State::kVendorCli, kAtpBanner + CliPrompt());
+    case Login::kSpecial:
+    case Login::kHg622:
+      return Enter(State::kVendorCli, kHuaweiWelcome + CliPrompt());
   }
 }
 

@@ -26,6 +26,7 @@ class Dialogue {
  private:
   enum class State { kSwallow, kUser, kPassword, kVendorCli, kSuCli, kShell, kHung, kClosed };
 
+  void StartLoggedIn();
   void OnLine(const std::string &line);
   void LogCommand(const std::string &line) const;
   void CheckLogin(const std::string &password);

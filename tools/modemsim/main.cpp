@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,14 +61,17 @@ int Listen(int &port) {
   return fd;
 }
 
-void Serve(int fd, const Options &opts, LineModel &model) {
+Pacing PacingOf(const Options &opts) {
   Pacing pacing;
   pacing.stall_timeout_s = opts.idle_timeout_s;
   if (opts.Has(Fault::kSlow)) {
     pacing.chunk_bytes = opts.chunk_bytes;
     pacing.chunk_delay_ms = opts.chunk_delay_ms;
   }
-  TelnetLink link(fd, pacing);
+  return pacing;
+}
+
+void Serve(TelnetLink &link, const Options &opts, LineModel &model) {
   Dialogue dialogue(opts, model, link);
   dialogue.Start();
   std::string data;
@@ -80,7 +84,29 @@ void Serve(int fd, const Options &opts, LineModel &model) {
   }
 }
 
+// One session on stdin/stdout. A terminal (the PTY of an SSH session) goes raw: the modem
+// echoes and reads CR itself, as a modem's CLI does with its own line editing.
+int RunStdio(const Options &opts) {
+  InstallSignalHandlers();
+  termios saved{};
+  const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    termios raw = saved;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  LineModel model(opts.profile, opts.seed);
+  model.BeginSession(0, opts.Has(Fault::kResync), opts.resync_every == 0 ? 1.0 / 500 : 0.0);
+  {
+    TelnetLink link(dup(STDIN_FILENO), dup(STDOUT_FILENO), PacingOf(opts));
+    Serve(link, opts, model);
+  }
+  if (tty) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  return 0;
+}
+
 int Run(const Options &opts) {
+  if (opts.stdio) return RunStdio(opts);
   InstallSignalHandlers();
   int port = opts.port;
   const int listener = Listen(port);
@@ -110,7 +136,8 @@ int Run(const Options &opts) {
     model.BeginSession(elapsed_s, resync, opts.resync_every == 0 ? 1.0 / 500 : 0.0);
     std::fprintf(stderr, "session %d: line up %lld s, %d resyncs\n", session, static_cast<long long>(model.link_uptime_s()),
                  model.resyncs());
-    Serve(fd, opts, model);
+    TelnetLink link(fd, PacingOf(opts));
+    Serve(link, opts, model);
     ++session;
   }
   close(listener);

@@ -55,6 +55,12 @@ resynchronises.
   --idle-timeout N    close a connection that sends nothing for N seconds (default 300)
   --command-log FILE  append every line the client types after logging in (commands, never
                       the login name or password) to FILE, one line each, as it arrives
+  --stdio             play one session on standard input and output instead of listening:
+                      the modem behind an SSH server (run it as the login shell or
+                      ForceCommand). The SSH login stands for the modem's login prompts, so
+                      the session starts where the password would have led (the prompt,
+                      or the vendor CLI before the shell command); a terminal on standard
+                      input is put in raw mode, the modem echoing what it is sent itself.
   --help              this text
 
 Stop it with Ctrl+C (SIGINT) or SIGTERM.
@@ -126,7 +132,7 @@ int Fail(const char *what, const char *value) {
 int ParseOptions(int argc, char **argv, Options &opts) {
   enum {
     kPort = 1000, kFamily, kProfile, kLogin, kUser, kPassword, kShell, kPrompt, kFault,
-    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kHelpOpt
+    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kStdio, kHelpOpt
   };
   static const option kLong[] = {
       {"port", required_argument, nullptr, kPort},
@@ -146,6 +152,7 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       {"chunk-delay-ms", required_argument, nullptr, kChunkDelay},
       {"idle-timeout", required_argument, nullptr, kIdle},
       {"command-log", required_argument, nullptr, kCommandLog},
+      {"stdio", no_argument, nullptr, kStdio},
       {"help", no_argument, nullptr, kHelpOpt},
       {nullptr, 0, nullptr, 0},
   };
@@ -213,6 +220,7 @@ int ParseOptions(int argc, char **argv, Options &opts) {
         if (*optarg == '\0') return Fail("command log", optarg);
         opts.command_log = optarg;
         break;
+      case kStdio: opts.stdio = true; break;
       case kHelpOpt:
         std::fputs(kHelp, stdout);
         return -1;

@@ -44,6 +44,7 @@ struct Options {
   int chunk_delay_ms = 5;
   int idle_timeout_s = 300;    // a connection that sends nothing this long is closed
   std::string command_log;     // non-empty: every line typed after the login is appended here
+  bool stdio = false;          // one session on stdin/stdout, the login done by an SSH server
 
   bool Has(Fault f) const { return (faults & static_cast<unsigned>(f)) != 0; }
 };

@@ -25,11 +25,15 @@ struct Pacing {
 class TelnetLink {
  public:
   TelnetLink(int fd, Pacing pacing);  // takes the socket over
+  // A session on a terminal or pipes (stdin/stdout under an SSH server): no telnet layer,
+  // the bytes go as they are. Takes both descriptors over.
+  TelnetLink(int in_fd, int out_fd, Pacing pacing);
   ~TelnetLink();
   TelnetLink(const TelnetLink &) = delete;
   TelnetLink &operator=(const TelnetLink &) = delete;
 
-  // Offers to echo and to suppress go-ahead, as a modem's telnet server does on connecting.
+  // Offers to echo and to suppress go-ahead, as a modem's telnet server does on connecting
+  // (nothing without the telnet layer).
   void Negotiate();
   // Sends text as telnet data (IAC doubled). False once the client is gone.
   bool Send(std::string_view text);
@@ -44,7 +48,8 @@ class TelnetLink {
   static void OnEvent(telnet_t *telnet, telnet_event_t *event, void *self);
   bool Flush();
 
-  int fd_;
+  int fd_;          // read from (and written to, on a socket)
+  int out_fd_ = -1;  // written to, without the telnet layer
   Pacing pacing_;
   telnet_t *telnet_ = nullptr;
   std::string out_;

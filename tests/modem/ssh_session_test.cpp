@@ -1,0 +1,289 @@
+// The dialogue over SSH against a real OpenSSH server on loopback whose every session runs the
+// modem simulator on its terminal: logins with a password and with keys, the host key checks,
+// the refusals and a modem that stalls. Also the known-hosts file on its own.
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "modem/sshhostkeys.h"
+#include "modem/sshlink.h"
+#include "modem/telnetform.h"
+#include "services/eventlog.h"
+#include "support/sshdserver.h"
+#include "support/testsupport.h"
+#include "telnet_testcommands.h"
+
+namespace quellar::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+QString SimPath() { return BinaryDir() + QStringLiteral("/tools/modemsim/quellar-modemsim"); }
+
+const QString kPassword = QStringLiteral("pw-Quellar-7!");
+const QString kSimArgs = QStringLiteral(" --stdio --login shell --step-seconds 10 --resync-every -1");
+
+SshHostKey KeyOf(const SshdServer &server) {
+  SshHostKey key;
+  key.Host = QStringLiteral("127.0.0.1");
+  key.Port = uint16_t(server.Port());
+  key.Type = server.HostKeyType();
+  key.Base64 = server.HostKeyBase64();
+  return key;
+}
+
+// Known hosts ------------------------------------------------------------------------------
+
+TEST(SshHostKeysTest, LookupTellsKnownUnknownAndChangedPerModem) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("known_hosts");
+  const SshHostKey a{"192.168.1.1", 22, "ssh-ed25519", "AAAAC3NzaC1lZDI1NTE5AAAAIKeyA", "SHA256:a"};
+  EXPECT_EQ(CheckHostKey(file, a), HostKeyMatch::Unknown);  // no file yet
+
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("# trusted modems\n"
+          "192.168.1.1 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKeyA\n"
+          "[10.0.0.138]:2222,10.0.0.139 ecdsa-sha2-nistp256 AAAAE2VjZHNhKeyB comment\n"
+          "broken line\n");
+  f.close();
+  struct Case {
+    const char *name;
+    SshHostKey key;
+    HostKeyMatch expected;
+  };
+  const std::vector<Case> cases = {
+      {"the recorded key", a, HostKeyMatch::Known},
+      {"another key of the same type", {"192.168.1.1", 22, "ssh-ed25519", "AAAAC3NzaOther", ""}, HostKeyMatch::Changed},
+      {"a key of another type", {"192.168.1.1", 22, "ssh-rsa", "AAAAB3NzaC1yc2E", ""}, HostKeyMatch::Changed},
+      {"the same address on another port", {"192.168.1.1", 2222, "ssh-ed25519", "AAAAC3NzaC1lZDI1NTE5AAAAIKeyA", ""},
+       HostKeyMatch::Unknown},
+      {"a port in brackets", {"10.0.0.138", 2222, "ecdsa-sha2-nistp256", "AAAAE2VjZHNhKeyB", ""}, HostKeyMatch::Known},
+      {"the second name of a line, port 22", {"10.0.0.139", 22, "ecdsa-sha2-nistp256", "AAAAE2VjZHNhKeyB", ""},
+       HostKeyMatch::Known},
+      {"a name that only starts like one", {"192.168.1.10", 22, "ssh-ed25519", "AAAAC3NzaC1lZDI1NTE5AAAAIKeyA", ""},
+       HostKeyMatch::Unknown},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckHostKey(file, c.key), c.expected);
+  }
+}
+
+TEST(SshHostKeysTest, RecordingReplacesThatModemOnlyAndKeepsTheFilePrivate) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("known_hosts");
+  const SshHostKey first{"192.168.1.1", 22, "ssh-ed25519", "AAAAFirst", "SHA256:1"};
+  const SshHostKey other{"192.168.1.254", 2200, "ssh-rsa", "AAAAOther", "SHA256:2"};
+  const SshHostKey second{"192.168.1.1", 22, "ecdsa-sha2-nistp256", "AAAASecond", "SHA256:3"};
+  ASSERT_TRUE(RecordHostKey(file, first));
+  ASSERT_TRUE(RecordHostKey(file, other));
+  ASSERT_TRUE(RecordHostKey(file, second));
+  EXPECT_EQ(CheckHostKey(file, second), HostKeyMatch::Known);
+  EXPECT_EQ(CheckHostKey(file, first), HostKeyMatch::Changed);
+  EXPECT_EQ(CheckHostKey(file, other), HostKeyMatch::Known);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "[192.168.1.254]:2200 ssh-rsa AAAAOther\n192.168.1.1 ecdsa-sha2-nistp256 AAAASecond\n");
+  EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+  // A path that is no regular file trusts nothing and is not replaced.
+  const QString folder = dir.filePath("folder");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QString problem;
+  EXPECT_EQ(CheckHostKey(folder, first, &problem), HostKeyMatch::Unreadable);
+  EXPECT_FALSE(problem.isEmpty());
+  EXPECT_FALSE(RecordHostKey(folder, first, &problem));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// Sessions over sshd -----------------------------------------------------------------------
+
+class SshSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    keys_ = new QTemporaryDir;
+    // The test user reads nothing here; the keys are ours (the client's).
+    QString error;
+    const QString pub = SshdServer::MakeKeyPair(keys_->filePath("client"), "ed25519", "", &error);
+    ASSERT_FALSE(pub.isEmpty()) << error.toStdString();
+    ASSERT_FALSE(SshdServer::MakeKeyPair(keys_->filePath("stranger"), "ed25519", "", &error).isEmpty());
+    // The same authorised key, encrypted: its passphrase goes in the password field.
+    ASSERT_TRUE(QFile::copy(keys_->filePath("client"), keys_->filePath("locked")));
+    QProcess keygen;
+    keygen.start("/usr/bin/ssh-keygen", {"-q", "-p", "-N", "key-phrase", "-P", "", "-f", keys_->filePath("locked")});
+    ASSERT_TRUE(keygen.waitForFinished() && keygen.exitCode() == 0) << keygen.readAll().toStdString();
+    server_ = new SshdServer({kPassword, pub, SimPath() + kSimArgs});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete keys_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(QFileInfo(SimPath()).isExecutable()) << "quellar-modemsim is not built";
+    ASSERT_TRUE(server_->Running()) << server_->Error().toStdString();
+    ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(*server_)));
+  }
+
+  SessionResult Run(const QString &password, const QString &keyFile = {}, uint16_t port = 0) {
+    logged_ = log.Lines().size();
+    LoginDetails login;
+    login.Host = QStringLiteral("127.0.0.1");
+    login.Port = port ? port : uint16_t(server_->Port());
+    login.LoginName = QString::fromLatin1(SshdServer::kUser);
+    login.Password = password;
+    login.UseShell = true;
+    login.ShellCommand = QStringLiteral("sh");
+    form.SetLinkFactory([this, password, keyFile] {
+      SshLinkOptions o{QString::fromLatin1(SshdServer::kUser), password, keyFile, knownHosts_,
+                       QStringLiteral("run the accepting command"),
+                       [this](const SshHostKey &key) { unknownKeys.push_back(key); }};
+      return std::make_unique<SshLink>(o);
+    });
+    form.ModeClass = -1;
+    form.QlnCollected = form.HlogCollected = false;
+    return form.RunSampleSession(login, AllCommands("xdslcmd"));
+  }
+  std::string Messages() const {
+    QStringList texts;
+    for (const QString &line : log.Lines().mid(logged_)) texts << line.section(u'\t', 1);
+    return texts.join(u'\n').toStdString();
+  }
+
+  static inline SshdServer *server_ = nullptr;
+  static inline QTemporaryDir *keys_ = nullptr;
+  QTemporaryDir dir_;
+  QString knownHosts_ = dir_.filePath("known_hosts");
+  EventLog log;
+  TTelnetForm form{log};
+  qsizetype logged_ = 0;
+  std::vector<SshHostKey> unknownKeys;
+};
+
+TEST_F(SshSessionTest, PasswordAndKeyLoginsCollectWhatTelnetCollects) {
+  // The same simulator over telnet, for the outputs to compare with.
+  QProcess telnetSim;
+  telnetSim.start(SimPath(), QString(kSimArgs).remove(" --stdio").split(u' ', Qt::SkipEmptyParts) +
+                                 QStringList{"--port", "0", "--user", "admin", "--password", "admin"});
+  ASSERT_TRUE(telnetSim.waitForStarted());
+  while (!telnetSim.canReadLine() && telnetSim.waitForReadyRead(5000)) {
+  }
+  const uint16_t telnetPort = uint16_t(QString::fromLatin1(telnetSim.readLine()).section(u':', 1).trimmed().toUInt());
+  ASSERT_NE(telnetPort, 0);
+  LoginDetails telnetLogin;
+  telnetLogin.Host = QStringLiteral("127.0.0.1");
+  telnetLogin.Port = telnetPort;
+  telnetLogin.LoginName = telnetLogin.Password = QStringLiteral("admin");
+  telnetLogin.UseShell = true;
+  telnetLogin.ShellCommand = QStringLiteral("sh");
+  EventLog telnetLog;
+  TTelnetForm telnet(telnetLog);
+  ASSERT_EQ(telnet.RunSampleSession(telnetLogin, AllCommands("xdslcmd")), ev::None) << telnetLog.Text().toStdString();
+  telnetSim.terminate();
+  telnetSim.waitForFinished();
+
+  struct Case {
+    const char *name;
+    QString password;
+    QString keyFile;
+  };
+  const std::vector<Case> cases = {
+      {"password", kPassword, {}},
+      {"key", {}, keys_->filePath("client")},
+      {"encrypted key, passphrase in the password field", QStringLiteral("key-phrase"), keys_->filePath("locked")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(c.password, c.keyFile), ev::None) << Messages() << "\n" << form.ReceiveBuffer.toStdString();
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(form.Prompt, "#");
+    // Every output byte for byte as over telnet: the terminal adds and loses nothing.
+    for (const auto &[ssh, tel] : {std::pair{&form.StatsOutput, &telnet.StatsOutput}, {&form.BitsOutput, &telnet.BitsOutput},
+                                   {&form.SnrOutput, &telnet.SnrOutput}, {&form.PbParamsOutput, &telnet.PbParamsOutput},
+                                   {&form.TrafficOutput, &telnet.TrafficOutput}, {&form.UptimeOutput, &telnet.UptimeOutput},
+                                   {&form.VersionOutput, &telnet.VersionOutput}})
+      EXPECT_EQ(ssh->toStdString(), tel->toStdString());
+    EXPECT_THAT(form.StatsOutput.toStdString(), HasSubstr("Showtime"));
+  }
+  EXPECT_TRUE(unknownKeys.empty());
+}
+
+TEST_F(SshSessionTest, RefusalsEndTheSessionWithTheirResultAndMessage) {
+  SshHostKey other = KeyOf(*server_);
+  other.Base64 = QStringLiteral("AAAAC3NzaC1lZDI1NTE5AAAAIOtherKeyOtherKeyOtherKeyOtherKeyOtherKey0");
+  struct Case {
+    const char *name;
+    QString password;
+    QString keyFile;
+    std::function<void()> hosts;  // what known_hosts holds
+    SessionResult result;
+    const char *message;
+    bool asked;  // the unknown key was handed on to be asked about
+  };
+  const std::vector<Case> cases = {
+      {"wrong password", QStringLiteral("not-the-password"), {}, [] {}, ev::IncorrectLogin,
+       "refused the SSH login of \"quellartest\": wrong login name or password", false},
+      {"key the server does not know", {}, keys_->filePath("stranger"), [] {}, ev::IncorrectLogin,
+       "refused the SSH login of \"quellartest\" with the key file", false},
+      {"encrypted key without its passphrase", {}, keys_->filePath("locked"), [] {}, ev::IncorrectLogin,
+       "cannot be read", false},
+      {"unknown host key", kPassword, {}, [this] { QFile::remove(knownHosts_); }, ev::UnableToLogin,
+       "is not known", true},
+      {"changed host key", kPassword, {}, [&] { ASSERT_TRUE(RecordHostKey(knownHosts_, other)); }, ev::UnableToLogin,
+       "has CHANGED", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(*server_)));
+    c.hosts();
+    unknownKeys.clear();
+    EXPECT_EQ(Run(c.password, c.keyFile), c.result);
+    EXPECT_THAT(Messages(), HasSubstr(c.message));
+    EXPECT_THAT(Messages(), Not(HasSubstr(kPassword.toStdString())));
+    EXPECT_THAT(Messages(), Not(HasSubstr("key-phrase")));
+    EXPECT_TRUE(form.StatsOutput.isEmpty());
+    ASSERT_EQ(unknownKeys.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      // The message and the question name the key the server really has.
+      EXPECT_EQ(unknownKeys[0].Base64, server_->HostKeyBase64());
+      EXPECT_TRUE(unknownKeys[0].Fingerprint.startsWith("SHA256:"));
+      EXPECT_THAT(Messages(), HasSubstr(unknownKeys[0].Fingerprint.toStdString()));
+      EXPECT_THAT(Messages(), HasSubstr("run the accepting command"));
+    }
+  }
+  // A changed key was never recorded over the one trusted.
+  EXPECT_EQ(CheckHostKey(knownHosts_, other), HostKeyMatch::Known);
+}
+
+TEST_F(SshSessionTest, ModemsThatStallEndAtTheLoginDeadline) {
+  // Accepts the connection and never speaks SSH.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+  EXPECT_EQ(Run(kPassword, {}, ntohs(addr.sin_port)), ev::UnableToLogin);
+  close(listener);
+
+  // Logs in over SSH, then the modem's shell prints nothing.
+  SshdServer silent({kPassword, {}, SimPath() + kSimArgs + " --fault silent"});
+  ASSERT_TRUE(silent.Running()) << silent.Error().toStdString();
+  ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(silent)));
+  EXPECT_EQ(Run(kPassword, {}, uint16_t(silent.Port())), ev::UnableToLogin) << Messages();
+  EXPECT_TRUE(form.StatsOutput.isEmpty());
+}
+
+}  // namespace
+}  // namespace quellar::test
