@@ -37,6 +37,7 @@ QString UsageLine() {
       "usage: quellar [minimised|maximised|startrecording] [--config DIR] | quellar --demo | "
       "quellar --headless [--samples N] [--print-summary] [--config DIR] | "
       "quellar --show-settings [--config DIR] | quellar --modem-configured [--config DIR] | "
+      "quellar --accept-host-key [--config DIR] | "
       "quellar parse [--format broadcom|thomson|phx] FILE... | quellar --help | quellar --version");
 }
 
@@ -58,6 +59,10 @@ QString HelpText() {
       "                        print the effective settings (passwords masked); creates nothing\n"
       "  quellar --modem-configured [--config DIR]\n"
       "                        exit 0 when a modem is configured, 1 when not (for scripts)\n"
+      "  quellar --accept-host-key [--config DIR]\n"
+      "                        show the SSH host key of the configured modem/router and, once\n"
+      "                        you type yes, trust it (a modem reached over SSH is refused until\n"
+      "                        its key is trusted, here or in the window)\n"
       "  quellar parse [--format broadcom|thomson|phx] FILE...\n"
       "                        show, as JSON, what Quellar reads from saved modem outputs\n"
       "  quellar --help        this text\n"
@@ -108,6 +113,8 @@ CommandLine ReadCommandLine(const QStringList &args) {
       choose(Front::ShowSettings, w);
     } else if (w == u"--modem-configured") {
       choose(Front::ModemConfigured, w);
+    } else if (w == u"--accept-host-key") {
+      choose(Front::AcceptHostKey, w);
     } else if (w == u"--demo") {
       c.demo = true;
     } else if (w == u"--print-summary") {
@@ -137,8 +144,8 @@ CommandLine ReadCommandLine(const QStringList &args) {
     fail(QStringLiteral("--samples and --print-summary go with --headless"));
   if (chosen != Front::Window && !c.windowWords.isEmpty())
     fail(QStringLiteral("\"%1\" is a word for the window").arg(c.windowWords.first()));
-  if (c.demo && (chosen == Front::ShowSettings || chosen == Front::ModemConfigured))
-    fail(QStringLiteral("--demo does not go with --show-settings or --modem-configured"));
+  if (c.demo && (chosen == Front::ShowSettings || chosen == Front::ModemConfigured || chosen == Front::AcceptHostKey))
+    fail(QStringLiteral("--demo does not go with --show-settings, --modem-configured or --accept-host-key"));
   if (c.demo && configGiven)
     fail(QStringLiteral("--demo uses a throw-away configuration of its own; --config does not go with it"));
   return c;

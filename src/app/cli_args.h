@@ -9,7 +9,7 @@
 namespace quellar::app {
 
 struct CommandLine {
-  enum class Front { Window, Headless, ShowSettings, ModemConfigured, Parse, Help, Version };
+  enum class Front { Window, Headless, ShowSettings, ModemConfigured, AcceptHostKey, Parse, Help, Version };
   Front front = Front::Window;
   QString configDir;   // --config DIR, made absolute; empty: "HOME"/.quellar/
   bool demo = false;   // --demo

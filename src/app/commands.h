@@ -12,6 +12,9 @@ int RunParseCommand(int argc, char **argv);
 int RunShowSettings(int argc, char **argv, const CommandLine &line);
 // `quellar --modem-configured [--config DIR]`: exit 0 when a modem is configured, 1 when not.
 int RunModemConfigured(int argc, char **argv, const CommandLine &line);
+// `quellar --accept-host-key [--config DIR]`: shows the configured modem's SSH host key and
+// trusts it once the user types yes on standard input; exit 0 when it is trusted.
+int RunAcceptHostKey(int argc, char **argv, const CommandLine &line);
 // `quellar --headless [--samples N] [--print-summary] [--config DIR]`, and `quellar --demo`
 // without a display.
 int RunHeadless(int argc, char **argv, const CommandLine &line);

@@ -39,6 +39,8 @@ int main(int argc, char **argv) {
       return RunShowSettings(argc, argv, line);
     case Front::ModemConfigured:
       return RunModemConfigured(argc, argv, line);
+    case Front::AcceptHostKey:
+      return RunAcceptHostKey(argc, argv, line);
     case Front::Headless:
       return RunHeadless(argc, argv, line);
     case Front::Window:

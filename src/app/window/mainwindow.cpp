@@ -36,6 +36,7 @@
 #include "app/window/uploadpages.h"
 #include "app/window/tweakpages.h"
 #include "charts/linecharts.h"
+#include "modem/sshaccess.h"
 #include "charts/tonecharts.h"
 #include "common/displayvalues.h"
 #include "recording/engine.h"
@@ -475,6 +476,22 @@ void MainWindow::ConnectControls() {
   connect(&engine_.Cycle(), &SampleCycle::DisplayChanged, this, &MainWindow::ApplyRecordingDisplay);
   connect(&engine_, &Engine::UserMessage, this,
           [this](const QString &text) { Dialogs.Inform(QStringLiteral("Quellar"), text); });
+  // A modem's SSH host key not seen before is trusted only once the user has seen it and said
+  // so; the sample that met it has ended, the next one after a yes connects.
+  engine_.Ssh().SetInteractive(true);
+  connect(&engine_.Ssh(), &SshAccess::UnknownHostKey, this, [this](const SshHostKey &key) {
+    QTimer::singleShot(0, this, [this, key] {
+      const QString text =
+          QStringLiteral("Quellar has not connected to the modem/router %1 over SSH before. It offers this host key:\n\n"
+                         "%2 %3\n\nCompare the fingerprint with the one the modem/router shows. Trust this key "
+                         "and connect?")
+              .arg(KnownHostName(key.Host, key.Port), key.Type, key.Fingerprint);
+      if (Dialogs.Confirm(QStringLiteral("SSH host key"), text))
+        engine_.Ssh().AcceptHostKey(key);
+      else
+        engine_.Ssh().DeclineHostKey(key);
+    });
+  });
   // A close asked for during a sample goes on once the sample has ended.
   connect(&engine_, &Engine::CloseRequested, this, &QWidget::close);
 }
