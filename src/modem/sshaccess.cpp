@@ -29,6 +29,7 @@ std::unique_ptr<ModemTransport> SshAccess::MakeLink(const LoginDetails &login) {
   o.LoginName = login.LoginName;
   o.Password = login.Password;
   o.KeyFile = login.KeyFile;
+  if (o.KeyFile.startsWith(QLatin1String("~/"))) o.KeyFile = QDir::homePath() + o.KeyFile.mid(1);
   o.KnownHostsFile = knownHosts_;
   o.HowToAccept = HowToAccept();
   // The link calls this on the session's worker; the question is the main thread's. The

@@ -269,7 +269,7 @@ bool SshLink::WaitConnected(int64_t deadlineMs) {
     const int rc = Step();
     if (rc < 0) return false;
     if (rc == 0 && !WaitSocket(deadlineMs)) {
-      if (!cancelled_) Fail(QString());  // not up by the deadline: the dialogue says so
+      if (!cancelled_) Fail(QStringLiteral("The modem/router %1 did not complete the SSH login in time").arg(where_));
       return false;
     }
   }

@@ -183,6 +183,37 @@ TEST(LoginDetails, NormalAndSpecialPages) {
   EXPECT_FALSE(d.UseShell);
 }
 
+TEST(LoginDetails, SshTransportOfTheNormalPage) {
+  struct Case {
+    const char *name;
+    bool ssh;
+    bool special;
+    const char *port;
+    bool wantSsh;
+    int wantPort;
+    const char *wantKey;
+  };
+  const Case cases[] = {
+      {"telnet, empty port", false, false, "", false, 23, ""},
+      {"ssh, empty port", true, false, "", true, 22, "/keys/modem"},
+      {"ssh, own port", true, false, "2222", true, 2222, "/keys/modem"},
+      {"ssh, but the special script types the login", true, true, "", false, 23, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemProfile p;
+    p.IPedit = p.SIPEdit = "192.168.1.1";
+    p.PortEdit = p.SPortEdit = c.port;
+    p.UseSsh = c.ssh;
+    p.SSHKeyFileEdit = " /keys/modem ";
+    p.SpecialLogin = c.special;
+    const LoginDetails d = LoadLoginDetails(p);
+    EXPECT_EQ(d.UseSsh, c.wantSsh);
+    EXPECT_EQ(d.Port, c.wantPort);
+    EXPECT_EQ(d.KeyFile, c.wantKey);
+  }
+}
+
 TEST(LoginDetails, PortText) {
   const std::pair<const char *, int> cases[] = {{"", 23},         {"23", 23},    {"2323", 2323},
                                                 {"65535", 65535}, {"65536", 23}, {"0", 23},

@@ -264,7 +264,7 @@ TEST_F(SshSessionTest, RefusalsEndTheSessionWithTheirResultAndMessage) {
   EXPECT_EQ(CheckHostKey(knownHosts_, other), HostKeyMatch::Known);
 }
 
-TEST_F(SshSessionTest, ModemsThatStallEndAtTheLoginDeadline) {
+TEST_F(SshSessionTest, ModemsThatStallEndAtTheirDeadline) {
   // Accepts the connection and never speaks SSH.
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -275,6 +275,7 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheLoginDeadline) {
   ASSERT_EQ(listen(listener, 4), 0);
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
   EXPECT_EQ(Run(kPassword, {}, ntohs(addr.sin_port)), ev::UnableToLogin);
+  EXPECT_THAT(Messages(), HasSubstr("did not complete the SSH login in time"));
   close(listener);
 
   // Logs in over SSH, then the modem's shell prints nothing.
@@ -283,6 +284,13 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheLoginDeadline) {
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(silent)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(silent.Port())), ev::UnableToLogin) << Messages();
   EXPECT_TRUE(form.StatsOutput.isEmpty());
+
+  // Logs in, then stops in the middle of the statistics: the command phase's deadline ends it.
+  SshdServer partial({kPassword, {}, SimPath() + kSimArgs + " --fault partial"});
+  ASSERT_TRUE(partial.Running()) << partial.Error().toStdString();
+  ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(partial)));
+  EXPECT_EQ(Run(kPassword, {}, uint16_t(partial.Port())), ev::NoStatsReceived) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Timeout while retrieving stats"));
 }
 
 }  // namespace
