@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "../tests/modem/telnet_loopback.h"
+#include "modem/telnetlink.h"
 #include "modem/telnetsession.h"
 
 namespace {

@@ -42,7 +42,11 @@ class TimedLink final : public ModemTransport {
   }
   bool IsConnected() const override { return link_->IsConnected(); }
   bool Send(QByteArrayView bytes) override { return link_->Send(bytes); }
-  LinkStatus Receive(QByteArray &into, int64_t deadlineMs) override { return link_->Receive(into, deadlineMs); }
+  LinkStatus Receive(QByteArray &into, int64_t deadlineMs) override {
+    const LinkStatus status = link_->Receive(into, deadlineMs);
+    if (status == LinkStatus::Ok && greetedMs == 0) greetedMs = Ms(std::chrono::steady_clock::now() - start_).count() - upMs;
+    return status;
+  }
   void Disconnect(int waitMs) override { link_->Disconnect(waitMs); }
   void Pause(int ms) override { link_->Pause(ms); }
   QString ErrorText() const override { return link_->ErrorText(); }
@@ -51,6 +55,7 @@ class TimedLink final : public ModemTransport {
   TransportRefusal Refusal() const override { return link_->Refusal(); }
 
   double upMs = 0;
+  double greetedMs = 0;  // from up to the modem's first text
 
  private:
   std::unique_ptr<ModemTransport> link_;
@@ -85,7 +90,7 @@ TelnetState SampleState(uint16_t port) {
 // Runs the iterations; `makeLink` gives each session its connection.
 template <typename MakeLink>
 void RunSamples(benchmark::State &state, TelnetState &session, MakeLink makeLink, bool handshakeApart) {
-  double overheadMs = 0, handshakeMs = 0;
+  double overheadMs = 0, handshakeMs = 0, greetedMs = 0;
   int failures = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -98,10 +103,14 @@ void RunSamples(benchmark::State &state, TelnetState &session, MakeLink makeLink
     const double total = Ms(std::chrono::steady_clock::now() - start).count();
     overheadMs += total - kPrescribedPausesMs - (handshakeApart ? link.upMs : 0);
     handshakeMs += link.upMs;
+    greetedMs += link.greetedMs;
     failures += session.Result != ev::None;
   }
   state.counters["overhead_ms"] = overheadMs / double(state.iterations());
   state.counters["handshake_ms"] = handshakeMs / double(state.iterations());
+  // From the connection's being up to the modem's first text (over SSH: the modem's shell
+  // starting behind the server).
+  state.counters["greeting_ms"] = greetedMs / double(state.iterations());
   if (failures) state.SkipWithError("a session failed");
 }
 

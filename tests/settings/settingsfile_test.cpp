@@ -66,6 +66,8 @@ TEST_F(SettingsFile, MissingFileGivesTheDocumentedDefaults) {
   const QString config = folder_;
   const std::pair<const char *, QString> expected[] = {
       {"[login] TelnetPort", "23"},
+      {"[login] Transport", "telnet"},
+      {"[login] SSHKeyFile", ""},
       {"[login] Shelltext", "sh"},
       {"[login] Usesecondstage", "0"},
       {"[login] Thomson", "0"},

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -127,6 +128,10 @@ int Run(const Options &opts) {
     if (r <= 0) continue;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // Echo, output and prompt go out as the dialogue writes them, not held back for the
+    // client's acknowledgement (as sshd does for a session with a terminal).
+    const int nodelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
     const int64_t elapsed_s =
         opts.step_seconds > 0
             ? int64_t(session - 1) * opts.step_seconds
