@@ -131,8 +131,8 @@ void BM_SampleSessionSimulatorTelnet(benchmark::State &state) {
 BENCHMARK(BM_SampleSessionSimulatorTelnet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_SampleSessionSsh(benchmark::State &state) {
-  const QString password = QStringLiteral("bench-pw-1");
-  test::SshdServer server({password, {}, kSim + " --stdio " + kSimArgs.join(u' ')});
+  const QString password = QString::fromLatin1(test::SshdServer::kPassword);
+  test::SshdServer server({true, {}, kSim + " --stdio " + kSimArgs.join(u' ')});
   if (!server.Running()) return state.SkipWithError(server.Error().toStdString().c_str());
   const QString hosts = QStringLiteral("/tmp/quellar-bench-known-hosts-%1").arg(server.Port());
   RecordHostKey(hosts, SshHostKey{"127.0.0.1", uint16_t(server.Port()), server.HostKeyType(), server.HostKeyBase64(), {}});

@@ -28,7 +28,7 @@ using ::testing::Not;
 
 QString SimPath() { return BinaryDir() + QStringLiteral("/tools/modemsim/quellar-modemsim"); }
 
-const QString kPassword = QStringLiteral("pw-Quellar-7!");
+const QString kPassword = QString::fromLatin1(SshdServer::kPassword);
 const QString kSimArgs = QStringLiteral(" --stdio --login shell --step-seconds 10 --resync-every -1");
 
 SshHostKey KeyOf(const SshdServer &server) {
@@ -121,7 +121,7 @@ class SshSessionTest : public ::testing::Test {
     QProcess keygen;
     keygen.start("/usr/bin/ssh-keygen", {"-q", "-p", "-N", "key-phrase", "-P", "", "-f", keys_->filePath("locked")});
     ASSERT_TRUE(keygen.waitForFinished() && keygen.exitCode() == 0) << keygen.readAll().toStdString();
-    server_ = new SshdServer({kPassword, pub, SimPath() + kSimArgs});
+    server_ = new SshdServer({true, pub, SimPath() + kSimArgs});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -279,14 +279,14 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheirDeadline) {
   close(listener);
 
   // Logs in over SSH, then the modem's shell prints nothing.
-  SshdServer silent({kPassword, {}, SimPath() + kSimArgs + " --fault silent"});
+  SshdServer silent({true, {}, SimPath() + kSimArgs + " --fault silent"});
   ASSERT_TRUE(silent.Running()) << silent.Error().toStdString();
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(silent)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(silent.Port())), ev::UnableToLogin) << Messages();
   EXPECT_TRUE(form.StatsOutput.isEmpty());
 
   // Logs in, then stops in the middle of the statistics: the command phase's deadline ends it.
-  SshdServer partial({kPassword, {}, SimPath() + kSimArgs + " --fault partial"});
+  SshdServer partial({true, {}, SimPath() + kSimArgs + " --fault partial"});
   ASSERT_TRUE(partial.Running()) << partial.Error().toStdString();
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(partial)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(partial.Port())), ev::NoStatsReceived) << Messages();

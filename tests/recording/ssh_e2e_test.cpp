@@ -22,7 +22,7 @@ namespace {
 
 using test::SshdServer;
 
-const QString kPassword = QStringLiteral("pw-Quellar-7!");
+const QString kPassword = QString::fromLatin1(SshdServer::kPassword);
 // One simulator session per SSH session: the line of the first telnet session.
 const QStringList kSimArgs = {"--login", "shell", "--step-seconds", "10", "--resync-every", "-1"};
 
@@ -102,7 +102,7 @@ TEST_F(SshEndToEnd, PasswordAndKeyLoginsRecordTheFiguresTelnetRecords) {
   }
   ASSERT_TRUE(telnetSummary.contains(QStringLiteral("Connection speed"))) << telnetSummary.toStdString();
 
-  SshdServer server({kPassword, clientPub_, ForceCommand()});
+  SshdServer server({true, clientPub_, ForceCommand()});
   ASSERT_TRUE(server.Running()) << server.Error().toStdString();
   struct Case {
     const char *name;
@@ -120,7 +120,7 @@ TEST_F(SshEndToEnd, PasswordAndKeyLoginsRecordTheFiguresTelnetRecords) {
 }
 
 TEST_F(SshEndToEnd, RefusedLoginsAndHostKeysEndEverySampleWithTheirMessage) {
-  SshdServer server({kPassword, clientPub_, ForceCommand()});
+  SshdServer server({true, clientPub_, ForceCommand()});
   ASSERT_TRUE(server.Running()) << server.Error().toStdString();
   SshHostKey stale = KeyOf(server);
   stale.Base64 = QStringLiteral("AAAAC3NzaC1lZDI1NTE5AAAAIStaleStaleStaleStaleStaleStaleStaleStale0");
@@ -163,7 +163,7 @@ TEST_F(SshEndToEnd, RefusedLoginsAndHostKeysEndEverySampleWithTheirMessage) {
 }
 
 TEST_F(SshEndToEnd, WindowQuestionOnceAndTheSampleAfterTheAnswerConnects) {
-  SshdServer server({kPassword, {}, ForceCommand()});
+  SshdServer server({true, {}, ForceCommand()});
   ASSERT_TRUE(server.Running()) << server.Error().toStdString();
   QTemporaryDir dir;
   WriteSshConfig(dir.path(), server, kPassword);
@@ -191,7 +191,7 @@ TEST_F(SshEndToEnd, AModemThatStallsAfterTheLoginEndsThatSampleAndTheNextOneRuns
   QTemporaryDir marks;
   QFile::setPermissions(marks.path(), QFile::Permissions(0x7777));
   const QString mark = QDir(marks.path()).filePath("stalled");
-  SshdServer server({kPassword, {}, QStringLiteral("if mkdir %1 2>/dev/null; then exec %2; else exec %3; fi")
+  SshdServer server({true, {}, QStringLiteral("if mkdir %1 2>/dev/null; then exec %2; else exec %3; fi")
                                        .arg(mark, ForceCommand(" --fault silent"), ForceCommand())});
   ASSERT_TRUE(server.Running()) << server.Error().toStdString();
   QTemporaryDir dir;
@@ -205,7 +205,7 @@ TEST_F(SshEndToEnd, AModemThatStallsAfterTheLoginEndsThatSampleAndTheNextOneRuns
 }
 
 TEST_F(SshEndToEnd, AcceptHostKeyCommandShowsTheKeyAndTrustsItOnlyOnYes) {
-  SshdServer server({kPassword, {}, ForceCommand()});
+  SshdServer server({true, {}, ForceCommand()});
   ASSERT_TRUE(server.Running()) << server.Error().toStdString();
   QTemporaryDir dir;
   WriteSshConfig(dir.path(), server, kPassword);
