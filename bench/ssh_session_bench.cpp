@@ -19,6 +19,15 @@
 
 namespace {
 
+// A server with the test password, and the key and command given.
+inline quellar::test::SshdOptions SshdWith(const QString &forceCommand, const QString &authorizedKey = {}) {
+  quellar::test::SshdOptions o;
+  o.Password = QString::fromLatin1(quellar::test::kSshdTestPassword);
+  o.AuthorizedKey = authorizedKey;
+  o.ForceCommand = forceCommand;
+  return o;
+}
+
 using namespace quellar;
 using Ms = std::chrono::duration<double, std::milli>;
 
@@ -131,13 +140,13 @@ void BM_SampleSessionSimulatorTelnet(benchmark::State &state) {
 BENCHMARK(BM_SampleSessionSimulatorTelnet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_SampleSessionSsh(benchmark::State &state) {
-  const QString password = QString::fromLatin1(test::SshdServer::kPassword);
-  test::SshdServer server({true, {}, kSim + " --stdio " + kSimArgs.join(u' ')});
-  if (!server.Running()) return state.SkipWithError(server.Error().toStdString().c_str());
+  const QString password = QString::fromLatin1(test::kSshdTestPassword);
+  test::SshdServer server(SshdWith(kSim + " --stdio " + kSimArgs.join(u' ')));
+  if (!server.Error().isEmpty()) return state.SkipWithError(server.Error().toStdString().c_str());
   const QString hosts = QStringLiteral("/tmp/quellar-bench-known-hosts-%1").arg(server.Port());
   RecordHostKey(hosts, SshHostKey{"127.0.0.1", uint16_t(server.Port()), server.HostKeyType(), server.HostKeyBase64(), {}});
   TelnetState session = SampleState(uint16_t(server.Port()));
-  const SshLinkOptions options{QString::fromLatin1(test::SshdServer::kUser), password, {}, hosts, {}, {}};
+  const SshLinkOptions options{QStringLiteral("quellartest"), password, {}, hosts, {}, {}};
   RunSamples(state, session, [&] { return std::make_unique<SshLink>(options); }, true);
   QFile::remove(hosts);
 }

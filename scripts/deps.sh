@@ -9,7 +9,7 @@ QUELLAR_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
   clang libclang-rt-14-dev
-  busybox-static xvfb xauth python3 openssh-server openssh-client
+  busybox-static xvfb xauth python3
   python3-aiosmtpd openssl desktop-file-utils systemd
   prometheus chromium
   tzdata  # the daylight-saving days of the errored-seconds history tests

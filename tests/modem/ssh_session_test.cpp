@@ -23,12 +23,21 @@
 namespace quellar::test {
 namespace {
 
+// A server with the test password, and the key and command given.
+inline test::SshdOptions SshdWith(const QString &forceCommand, const QString &authorizedKey = {}) {
+  test::SshdOptions o;
+  o.Password = QString::fromLatin1(test::kSshdTestPassword);
+  o.AuthorizedKey = authorizedKey;
+  o.ForceCommand = forceCommand;
+  return o;
+}
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 QString SimPath() { return BinaryDir() + QStringLiteral("/tools/modemsim/quellar-modemsim"); }
 
-const QString kPassword = QString::fromLatin1(SshdServer::kPassword);
+const QString kPassword = QString::fromLatin1(kSshdTestPassword);
 const QString kSimArgs = QStringLiteral(" --stdio --login shell --step-seconds 10 --resync-every -1");
 
 SshHostKey KeyOf(const SshdServer &server) {
@@ -121,7 +130,7 @@ class SshSessionTest : public ::testing::Test {
     QProcess keygen;
     keygen.start("/usr/bin/ssh-keygen", {"-q", "-p", "-N", "key-phrase", "-P", "", "-f", keys_->filePath("locked")});
     ASSERT_TRUE(keygen.waitForFinished() && keygen.exitCode() == 0) << keygen.readAll().toStdString();
-    server_ = new SshdServer({true, pub, SimPath() + kSimArgs});
+    server_ = new SshdServer(SshdWith(SimPath() + kSimArgs, pub));
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -130,7 +139,7 @@ class SshSessionTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(QFileInfo(SimPath()).isExecutable()) << "quellar-modemsim is not built";
-    ASSERT_TRUE(server_->Running()) << server_->Error().toStdString();
+    ASSERT_TRUE(server_->Error().isEmpty()) << server_->Error().toStdString();
     ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(*server_)));
   }
 
@@ -139,12 +148,12 @@ class SshSessionTest : public ::testing::Test {
     LoginDetails login;
     login.Host = QStringLiteral("127.0.0.1");
     login.Port = port ? port : uint16_t(server_->Port());
-    login.LoginName = QString::fromLatin1(SshdServer::kUser);
+    login.LoginName = QStringLiteral("quellartest");
     login.Password = password;
     login.UseShell = true;
     login.ShellCommand = QStringLiteral("sh");
     form.SetLinkFactory([this, password, keyFile] {
-      SshLinkOptions o{QString::fromLatin1(SshdServer::kUser), password, keyFile, knownHosts_,
+      SshLinkOptions o{QStringLiteral("quellartest"), password, keyFile, knownHosts_,
                        QStringLiteral("run the accepting command"),
                        [this](const SshHostKey &key) { unknownKeys.push_back(key); }};
       return std::make_unique<SshLink>(o);
@@ -279,15 +288,15 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheirDeadline) {
   close(listener);
 
   // Logs in over SSH, then the modem's shell prints nothing.
-  SshdServer silent({true, {}, SimPath() + kSimArgs + " --fault silent"});
-  ASSERT_TRUE(silent.Running()) << silent.Error().toStdString();
+  SshdServer silent(SshdWith(SimPath() + kSimArgs + " --fault silent"));
+  ASSERT_TRUE(silent.Error().isEmpty()) << silent.Error().toStdString();
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(silent)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(silent.Port())), ev::UnableToLogin) << Messages();
   EXPECT_TRUE(form.StatsOutput.isEmpty());
 
   // Logs in, then stops in the middle of the statistics: the command phase's deadline ends it.
-  SshdServer partial({true, {}, SimPath() + kSimArgs + " --fault partial"});
-  ASSERT_TRUE(partial.Running()) << partial.Error().toStdString();
+  SshdServer partial(SshdWith(SimPath() + kSimArgs + " --fault partial"));
+  ASSERT_TRUE(partial.Error().isEmpty()) << partial.Error().toStdString();
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(partial)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(partial.Port())), ev::NoStatsReceived) << Messages();
   EXPECT_THAT(Messages(), HasSubstr("Timeout while retrieving stats"));

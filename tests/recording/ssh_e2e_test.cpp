@@ -20,9 +20,18 @@
 namespace quellar {
 namespace {
 
+// A server with the test password, and the key and command given.
+inline test::SshdOptions SshdWith(const QString &forceCommand, const QString &authorizedKey = {}) {
+  test::SshdOptions o;
+  o.Password = QString::fromLatin1(test::kSshdTestPassword);
+  o.AuthorizedKey = authorizedKey;
+  o.ForceCommand = forceCommand;
+  return o;
+}
+
 using test::SshdServer;
 
-const QString kPassword = QString::fromLatin1(SshdServer::kPassword);
+const QString kPassword = QString::fromLatin1(test::kSshdTestPassword);
 // One simulator session per SSH session: the line of the first telnet session.
 const QStringList kSimArgs = {"--login", "shell", "--step-seconds", "10", "--resync-every", "-1"};
 
@@ -37,7 +46,7 @@ SshHostKey KeyOf(const SshdServer &server) {
 void WriteSshConfig(const QString &dir, const SshdServer &server, const QString &password, const QString &keyFile = {}) {
   WriteConfig(dir, server.Port(), [&](Settings &s) {
     s.SetTransportBox(kTransportSsh);
-    s.SetNameedit(QString::fromLatin1(SshdServer::kUser));
+    s.SetNameedit(QStringLiteral("quellartest"));
     s.SetPasswordedit(password);
     s.SetSSHKeyFileEdit(keyFile);
     s.SetSecondstage(true);
@@ -102,8 +111,8 @@ TEST_F(SshEndToEnd, PasswordAndKeyLoginsRecordTheFiguresTelnetRecords) {
   }
   ASSERT_TRUE(telnetSummary.contains(QStringLiteral("Connection speed"))) << telnetSummary.toStdString();
 
-  SshdServer server({true, clientPub_, ForceCommand()});
-  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  SshdServer server(SshdWith(ForceCommand(), clientPub_));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
   struct Case {
     const char *name;
     QString password, keyFile;
@@ -120,8 +129,8 @@ TEST_F(SshEndToEnd, PasswordAndKeyLoginsRecordTheFiguresTelnetRecords) {
 }
 
 TEST_F(SshEndToEnd, RefusedLoginsAndHostKeysEndEverySampleWithTheirMessage) {
-  SshdServer server({true, clientPub_, ForceCommand()});
-  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  SshdServer server(SshdWith(ForceCommand(), clientPub_));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
   SshHostKey stale = KeyOf(server);
   stale.Base64 = QStringLiteral("AAAAC3NzaC1lZDI1NTE5AAAAIStaleStaleStaleStaleStaleStaleStaleStale0");
   struct Case {
@@ -163,8 +172,8 @@ TEST_F(SshEndToEnd, RefusedLoginsAndHostKeysEndEverySampleWithTheirMessage) {
 }
 
 TEST_F(SshEndToEnd, WindowQuestionOnceAndTheSampleAfterTheAnswerConnects) {
-  SshdServer server({true, {}, ForceCommand()});
-  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  SshdServer server(SshdWith(ForceCommand()));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
   QTemporaryDir dir;
   WriteSshConfig(dir.path(), server, kPassword);
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
@@ -191,9 +200,9 @@ TEST_F(SshEndToEnd, AModemThatStallsAfterTheLoginEndsThatSampleAndTheNextOneRuns
   QTemporaryDir marks;
   QFile::setPermissions(marks.path(), QFile::Permissions(0x7777));
   const QString mark = QDir(marks.path()).filePath("stalled");
-  SshdServer server({true, {}, QStringLiteral("if mkdir %1 2>/dev/null; then exec %2; else exec %3; fi")
-                                       .arg(mark, ForceCommand(" --fault silent"), ForceCommand())});
-  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  SshdServer server(SshdWith(QStringLiteral("if mkdir %1 2>/dev/null; then exec %2; else exec %3; fi")
+                                       .arg(mark, ForceCommand(" --fault silent"), ForceCommand())));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
   QTemporaryDir dir;
   WriteSshConfig(dir.path(), server, kPassword);
   ASSERT_TRUE(RecordHostKey(QDir(dir.path()).filePath("known_hosts"), KeyOf(server)));
@@ -205,8 +214,8 @@ TEST_F(SshEndToEnd, AModemThatStallsAfterTheLoginEndsThatSampleAndTheNextOneRuns
 }
 
 TEST_F(SshEndToEnd, AcceptHostKeyCommandShowsTheKeyAndTrustsItOnlyOnYes) {
-  SshdServer server({true, {}, ForceCommand()});
-  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  SshdServer server(SshdWith(ForceCommand()));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
   QTemporaryDir dir;
   WriteSshConfig(dir.path(), server, kPassword);
   const QString hosts = QDir(dir.path()).filePath("known_hosts");

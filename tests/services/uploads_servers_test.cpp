@@ -38,7 +38,7 @@ using test::FtpServer;
 using test::kFtpPassword;
 const QString kPassword = kFtpPassword;
 // The SFTP test user's password (the account exists for these tests only).
-const QString kSshPassword = QStringLiteral("Qu\"ell\\ar test pw");
+const QString kSshPassword = QString::fromLatin1(test::kSshdTestPassword);
 
 bool WaitFor(const std::function<bool()> &pred, int ms = 60000) {
   QElapsedTimer t;

@@ -70,9 +70,16 @@ SshdServer::SshdServer(SshdOptions options) : options_(std::move(options)) {
       return;
     error_.clear();
   }
-  if (!options_.Password.isEmpty() &&
-      !Run(QStringLiteral("/usr/sbin/chpasswd"), {}, (options_.User + u':' + options_.Password + u'\n').toLocal8Bit()))
-    return;
+  // Another test program may hold the password file's lock at this moment: wait for it.
+  if (!options_.Password.isEmpty()) {
+    bool set = false;
+    for (int attempt = 0; attempt < 20 && !set; ++attempt) {
+      set = Run(QStringLiteral("/usr/sbin/chpasswd"), {}, (options_.User + u':' + options_.Password + u'\n').toLocal8Bit());
+      if (!set) QThread::msleep(100);
+    }
+    if (!set) return;
+    error_.clear();
+  }
   // sshd reads the login keys as the user: the folder and the file are readable by everyone
   // (the host key stays the owner's).
   const QString keys = dir_.filePath(QStringLiteral("authorized_keys"));
@@ -148,6 +155,19 @@ QString SshdServer::KnownHostsLine() const {
 bool SshdServer::GiveToUser(const QString &path) const {
   const passwd *pw = getpwnam(options_.User.toLocal8Bit().constData());
   return pw && ::chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) == 0;
+}
+
+QString SshdServer::MakeKeyPair(const QString &path, const QString &type, const QString &passphrase, QString *error) {
+  QFile::remove(path);
+  QFile::remove(path + QStringLiteral(".pub"));
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(kKeygen, {"-q", "-t", type, "-N", passphrase, "-C", "quellar-test", "-f", path});
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (error) *error = kKeygen + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAll());
+    return {};
+  }
+  return QString::fromLatin1(ReadAll(path + QStringLiteral(".pub"))).trimmed();
 }
 
 QString SshdServer::Log() const { return QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("sshd.log")))); }

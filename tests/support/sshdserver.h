@@ -11,6 +11,10 @@
 
 namespace quellar::test {
 
+// Test programs run side by side and share the one user, whose password each server sets:
+// every test gives it this one, so that no server changes it under another's feet.
+inline constexpr char kSshdTestPassword[] = "Qu\"ell\\ar test pw";
+
 struct SshdOptions {
   QString User = QStringLiteral("quellartest");
   QString Password;          // non-empty: password login, and the user's password is set to it
@@ -37,6 +41,13 @@ class SshdServer {
   bool GiveToUser(const QString &path) const;
   // The server's own log (for a failing test's message).
   QString Log() const;
+  // The host key's type ("ssh-ed25519") and base64 text.
+  QString HostKeyType() const { return hostKey_.section(u' ', 0, 0); }
+  QString HostKeyBase64() const { return hostKey_.section(u' ', 1, 1); }
+
+  // Makes a key pair with ssh-keygen at path (and path + ".pub"), with the passphrase given;
+  // returns the public key line, empty on failure (error says why).
+  static QString MakeKeyPair(const QString &path, const QString &type, const QString &passphrase, QString *error);
 
  private:
   bool Run(const QString &program, const QStringList &args, const QByteArray &input = {});
