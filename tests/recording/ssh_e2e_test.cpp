@@ -187,7 +187,7 @@ TEST_F(SshEndToEnd, WindowQuestionOnceAndTheSampleAfterTheAnswerConnects) {
     if (result == ev::UnableToLogin && ++refused == 2 && asked.size() == 1) engine.Ssh().AcceptHostKey(asked[0]);
   });
   const Recording r = Record(engine, [](const Recording &r) { return r.good >= 1 || r.results.size() >= 6; });
-  EXPECT_EQ(r.good, 1);
+  EXPECT_GE(r.good, 1);  // a sample may end while the stop waits for it
   EXPECT_EQ(asked.size(), 1);  // asked once, not at every sample
   EXPECT_EQ(r.results.mid(0, 3), (QList<EventCode>{ev::UnableToLogin, ev::UnableToLogin, ev::None}));
   EXPECT_EQ(CheckHostKey(QDir(dir.path()).filePath("known_hosts"), KeyOf(server)), HostKeyMatch::Known);
