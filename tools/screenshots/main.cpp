@@ -12,6 +12,7 @@
 #include "app/window/mainwindow.h"
 #include "recording/engine.h"
 #include "settings/settings.h"
+#include "traffic/trafficaccount.h"
 
 using namespace quellar;
 
@@ -42,8 +43,10 @@ int main(int argc, char **argv) {
   Settings &s = engine.Config();
   for (const char *item : {"DoMargin", "DoBitloading", "DoSpeed", "DoSNRpertone", "SNRseparate", "DoBitswaps",
                            "DoSwapspermin", "DoCRC", "DoSES", "DoFEC", "DoES", "DoAverages", "DoQLN", "DoHlog",
-                           "DoSNRMperband", "MonitorTrafficBox", "EventlogBox"})
-    s.Set(QLatin1String(item), true);
+                           "DoSNRMperband", "EventlogBox"})
+    s.Set(QString::fromLatin1(item), true);
+  engine.Traffic().Options.MonitorTrafficBox = true;
+  engine.Traffic().ApplyOptions();
 
   app::MainWindow window(engine);
   window.Start({app::StartState::Normal, true});
@@ -59,13 +62,18 @@ int main(int argc, char **argv) {
   for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
     for (int i = 0; i < tabs->count(); ++i) {
       QWidget *page = tabs->widget(i);
-      window.ShowPage(page->objectName());
-      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       // A page whose tab (or a tab above it) is hidden cannot be brought to the front.
-      if (!page->isVisible()) {
+      bool shown = true;
+      for (QWidget *w = page; w && w != &window; w = w->parentWidget())
+        if (auto *set = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+            set && set->indexOf(w) >= 0 && !set->isTabVisible(set->indexOf(w)))
+          shown = false;
+      if (!shown) {
         std::printf("hidden: %s\n", qPrintable(page->objectName()));
         continue;
       }
+      window.ShowPage(page->objectName());
+      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       if (window.grab().save(out.filePath(page->objectName() + QStringLiteral(".png")))) ++grabbed;
     }
   }

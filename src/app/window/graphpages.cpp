@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -182,12 +183,26 @@ QPlainTextEdit *TextView(const char *name) {
   return view;
 }
 
+// The main page set's tabs with half the usual space around their captions, so that all of
+// them fit across the window's start width.
+class CompactTabStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+    const int v = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_TabBarTabHSpace ? v / 2 : v;
+  }
+};
+
 }  // namespace
 
 GraphPages::GraphPages(QWidget *window, Engine &engine) : QObject(window), window_(window), engine_(engine) {
   BuildPages();
   BuildStrips();
   BuildTextStrips();
+  QTabBar *mainTabs = window_->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabBar();
+  auto *compact = new CompactTabStyle;
+  compact->setParent(mainTabs);
+  mainTabs->setStyle(compact);
 }
 
 void GraphPages::BuildPages() {
@@ -233,6 +248,7 @@ void GraphPages::BuildStrips() {
     if (!strip) {
       strip = new QWidget;
       strip->setObjectName(page->objectName() + QStringLiteral("Strip"));
+      strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the graph takes the height
       auto *row = new QHBoxLayout(strip);
       row->setContentsMargins(2, 0, 2, 0);
       row->addStretch();
@@ -384,6 +400,7 @@ void GraphPages::BuildTextStrips() {
     if (!view) continue;
     auto *strip = new QWidget;
     strip->setObjectName(page->objectName() + QStringLiteral("Strip"));
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the view takes the height
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(2, 0, 2, 0);
     QPushButton *save = button(t.save, QStringLiteral("Save"), QStringLiteral("Save text"));
@@ -411,6 +428,7 @@ void GraphPages::BuildTextStrips() {
 }
 
 void OrderPages(QWidget *window) {
+
   for (const auto &order : kPageOrder) {
     QTabWidget *tabs = nullptr;
     int at = 0;
