@@ -95,9 +95,8 @@ constexpr PageRow kPages[] = {
     {nullptr, "UpgradeTab", "Upgrade"},
 };
 // Option pages that other work on the window adds; each leaves this list when it lands.
-const QSet<QString> kPagesStillToCome = {
-    "GraphsTab", "OptionsTab",   "SnapshotsTab", "TrafficConfigTab",  "FTPUploadTab",
-    "DSUploadTab", "WSUploadTab", "SSUploadTab", "AdvancedTweaksTab", "CustomTab"};
+const QSet<QString> kPagesStillToCome = {"GraphsTab",        "OptionsTab",        "SnapshotsTab",
+                                          "TrafficConfigTab", "AdvancedTweaksTab", "CustomTab"};
 
 TEST_F(WindowTest, EveryPageSitsUnderItsParentWithItsCaptionInItsPlace) {
   QHash<QTabWidget *, int> nextIndex;  // per page set: where its next listed page must be
