@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -94,16 +93,11 @@ constexpr PageRow kPages[] = {
     {"AdvancedTab", "CustomTab", "Custom Commands"},
     {nullptr, "UpgradeTab", "Upgrade"},
 };
-// Option pages that other work on the window adds; each leaves this list when it lands.
-const QSet<QString> kPagesStillToCome = {"GraphsTab",        "OptionsTab",        "SnapshotsTab",
-                                          "TrafficConfigTab", "AdvancedTweaksTab", "CustomTab"};
-
 TEST_F(WindowTest, EveryPageSitsUnderItsParentWithItsCaptionInItsPlace) {
   QHash<QTabWidget *, int> nextIndex;  // per page set: where its next listed page must be
   for (const PageRow &row : kPages) {
     const QString name = QLatin1String(row.page);
     QWidget *page = Find(name);
-    if (!page && kPagesStillToCome.contains(name)) continue;
     ASSERT_NE(page, nullptr) << row.page;
     QTabWidget *tabs = TabsOf(page);
     ASSERT_NE(tabs, nullptr) << row.page << " is not a tab";
@@ -136,7 +130,7 @@ TEST_F(WindowTest, PagesFollowTheirItemsToMonitor) {
       {"TelnetTrafficTab", MonitorTraffic},
       {"SNRMperbandTab", [this](bool on) { settings.SetDoSNRMperband(on); }},
       // the SNR per tone graph only while it is asked for as a graph of its own
-      {"SNRTab", [this](bool on) { settings.SetDoSNRpertone(true), settings.SetSNRseparate(on); }},
+      {"SNRTab", [this](bool on) { settings.SetSNRwithbitloading(true), settings.SetSNRseparate(on); }},
   };
   for (const Case &c : cases) {
     c.set(true);
