@@ -132,6 +132,26 @@ void ErrorAverages::ShowErrorAverages() {
   display_.Set(QStringLiteral("AveragesText"), AveragesText());
 }
 
+QString ErrorAverages::ClipboardText() const {
+  const auto shown = [this](const char *name) { return display_.Text(QLatin1String(name)); };
+  QString day = shown("StartingLabel1");
+  if (day == u"Today") day = FormatDate(Days.Today);
+  const auto rates = [&shown](const char *caption, const char *down, const char *up) {
+    return QLatin1String(caption) + shown(down) + QStringLiteral(" Down,  ") + shown(up) + QStringLiteral(" Up");
+  };
+  const QStringList lines{
+      QStringLiteral("Average error rates for ") + day,
+      QString(),
+      rates("CRC erors per hour:  ", "CRCAverageDown", "CRCAverageUp"),
+      rates("FEC erors per hour:  ", "FECAverageDown", "FECAverageUp"),
+      rates("HEC erors per hour:  ", "HECAverageDown", "HECAverageUp"),
+      rates("ES per hour:         ", "ESAverageDown", "ESAverageUp"),
+      rates("SES per hour:        ", "SESAverageDown", "SESAverageUp"),
+      QStringLiteral("Total ES in the day: ") + shown("ESTotalDown") + QStringLiteral(" Down, ") + shown("ESTotalUp") +
+          QStringLiteral(" Up")};
+  return lines.join(u'\n');
+}
+
 QString ErrorAverages::AveragesText() const {
   QStringList lines{QStringLiteral("Average error rates by day"), QString()};
   for (int i = 0; i < kErrorDayCount; ++i) {

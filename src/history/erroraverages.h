@@ -58,6 +58,9 @@ class ErrorAverages {
   void ShowErrorAverages();
   // The "AverageErrors" text page: every day's rates, today first.
   QString AveragesText() const;
+  // The averages page's copy to the clipboard: the chosen day ("Today" given as today's date)
+  // and the rates and totals as the page shows them.
+  QString ClipboardText() const;
 
   // The page's controls.
   void ErrorResetButton1Click();

@@ -110,6 +110,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireCustomCommands();
   WireSnapshots();
   WireBands();
+  display_.SetVisible(QStringLiteral("GDotINPTab"), false);  // until a sample reports G.INP
   WireWebPages();
   WireUploads();
   WireErrorAverages();
@@ -310,6 +311,10 @@ void Engine::ApplyChartChoices() {
     const ChoiceCaption caption = series_->ApplyPerSampleChoice(choice, perSample);
     display_.Set(caption.Label, caption.Text);
   }
+  // The bar charts' legends: "ES per hour", and the daily and monthly traffic with the
+  // per-minute traffic graph.
+  errors_->ES.Chart().SetShowLegend(!v.EHideLegend);
+  traffic_->Chart().SetShowLegend(!v.UHideLegend);
 }
 
 void Engine::OnSettingChanged(SettingId id) {
@@ -548,6 +553,8 @@ void Engine::WireSteps() {
       if (text->isEmpty()) *text = QStringLiteral("blank");
       display_.Set(QString::fromLatin1(view), *text);
     }
+    // Shown as received: the statistics step still reads it.
+    display_.Set(QStringLiteral("GInpList"), telnet_->GinpOutput);
     return StepResult::Next();
   });
   cycle_.OnPrepareSample = [this](bool) {
@@ -645,6 +652,7 @@ void Engine::ShowStatistics() {
   for (auto [name, text] : labels) display_.Set(QString::fromLatin1(name), *text);
   if (!d.SysUptime.isEmpty()) display_.Set(QStringLiteral("SysUptime"), d.SysUptime);
   display_.Set(QStringLiteral("GDotInpList"), d.GDotInpList.join(u'\n'));
+  display_.SetVisible(QStringLiteral("GDotINPTab"), d.GInpPageVisible);
   if (!d.TrayHint.isEmpty()) display_.Set(QStringLiteral("TrayHint"), d.TrayHint);
 }
 
@@ -730,6 +738,8 @@ void Engine::WireCustomCommands() {
 }
 
 void Engine::SendNowButtonClick() { custom_->SendNow(); }
+
+void Engine::ResetBitswapsClick() { toneData_->ResetButtonClick(clock_.NowDateTime()); }
 
 std::pair<DateTime, DateTime> Engine::ScrollBounds(const TLinechart &chart) const {
   // A graph showing a restored file is dragged within that file's times.

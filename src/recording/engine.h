@@ -132,6 +132,8 @@ class Engine : public QObject {
   void ToggleAttenuationLogging();
   // "Send now": the commands whose "Send now" box is set go out with the next sample.
   void SendNowButtonClick();
+  // The bit-swap graph's "Reset graph": every tone's count back to zero from now on.
+  void ResetBitswapsClick();
   // The limits of scrolling a time graph: the start of the recording (the first point when
   // nothing has been recorded in this run) and now.
   std::pair<DateTime, DateTime> ScrollBounds(const TLinechart &chart) const;

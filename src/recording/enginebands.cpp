@@ -16,7 +16,7 @@ namespace quellar {
 
 namespace {
 const QString kParamsList = QStringLiteral("ParamsList");
-const QString kBandPage = QStringLiteral("pbParamsTab");
+const QString kBandPage = QStringLiteral("TelnetParamsTab");
 }  // namespace
 
 void Engine::WireBands() {

@@ -173,7 +173,9 @@ StatsFormat StatsFormatFromSettings(const SettingValues &v) {
 
 std::vector<std::pair<QString, bool>> PageVisibility(const SettingValues &v) {
   const std::pair<const char *, bool> pages[] = {
-      {"EventlogTab", v.EventlogBox},    {"SNRMTab", v.DoMargin},          {"SNRTab", v.DoSNRpertone},
+      {"EventlogTab", v.EventlogBox},    {"SNRMTab", v.DoMargin},
+      {"SNRTab", v.DoSNRpertone && v.SNRseparate},
+      {"SNRMperbandTab", v.DoSNRMperband},
       {"SpeedTab", v.DoSpeed},           {"BitloadingTab", v.DoBitloading}, {"BitswapTab", v.DoBitswaps},
       {"Swapspermintab", v.DoSwapspermin}, {"CRCTab", v.DoCRC},            {"FECTab", v.DoFEC},
       {"SEStab", v.DoSES},               {"ESTab", v.DoES},                {"AveragesTab1", v.DoAverages},

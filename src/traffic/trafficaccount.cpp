@@ -244,6 +244,9 @@ void TrafficAccount::ApplyOptions() {
   else if (Options.View == TrafficView::PerDay) chart_->SetGraphType(utDaily);
   perMinute_.SetPlotUpstream(Options.TUpBox);
   perMinute_.SetPlotDownstream(Options.TDownBox);
+  // The traffic graphs and the raw output are shown only while traffic is monitored.
+  display_.SetVisible(QStringLiteral("TrafficTab"), Options.MonitorTrafficBox);
+  display_.SetVisible(QStringLiteral("TelnetTrafficTab"), Options.MonitorTrafficBox);
   UpdateBillingTotals(clock_.NowDateTime());
 }
 

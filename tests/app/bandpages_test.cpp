@@ -19,12 +19,12 @@ namespace {
 
 TEST_F(WindowTest, BandPagesShowTheEngineValues) {
   // The raw view is shown and hidden with the band data; it shows the tidied block.
-  QWidget *page = Find(QStringLiteral("pbParamsTab"));
+  QWidget *page = Find(QStringLiteral("TelnetParamsTab"));
   ASSERT_TRUE(page);
   auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
   ASSERT_TRUE(tabs);
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(page)));
-  engine.Display().SetVisible(QStringLiteral("pbParamsTab"), true);
+  engine.Display().SetVisible(QStringLiteral("TelnetParamsTab"), true);
   EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(page)));
   engine.Display().Set(QStringLiteral("ParamsList"), QStringLiteral("  VDSL Band Status\tU0"));
   EXPECT_EQ(Find<QPlainTextEdit>(QStringLiteral("ParamsList"))->toPlainText(), "  VDSL Band Status\tU0");

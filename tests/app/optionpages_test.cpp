@@ -50,17 +50,6 @@ const QSet<QString> kNoControl = {
 // Settings whose controls live on pages that are still to come. When a page lands, its rows
 // leave this list (the test says which).
 const QSet<QString> kPagesToCome = {
-    // The display options below each graph.
-    "MarginClip", "CRCClip", "FECClip", "LEFTRSClip", "SESClip", "OHFErrClip", "RSCorrClip", "PMClip", "rtxtxClip",
-    "rtxcClip", "rtxucClip", "CRCLogY", "FECLogY", "LEFTRSLogY", "rtxtxLogY", "rtxcLogY", "rtxucLogY", "SESLogY",
-    "OHFErrLogY", "RSCorrLogY", "ConnspeedLogY", "PerSampleBoxC", "PerSampleBoxF", "PerSampleBoxLEFTRS",
-    "PerSampleBoxrtxtx", "PerSampleBoxrtxc", "PerSampleBoxrtxuc", "PerSampleBoxSES", "PerSampleBoxO", "PerSampleBoxR",
-    "CEnableClippingBox", "FEnableClippingBox", "LEFTRSEnableClippingBox", "rtxtxEnableClippingBox",
-    "rtxcEnableClippingBox", "rtxucEnableClippingBox", "SESEnableClippingBox", "OEnableClippingBox",
-    "REnableClippingBox", "MHideLegend", "SHideLegend", "PMHideLegend", "CHideLegend", "FHideLegend",
-    "LEFTRSHideLegend", "rtxtxHideLegend", "rtxcHideLegend", "rtxucHideLegend", "UHideLegend", "EHideLegend",
-    "SESHideLegend", "SpBHideLegendUp", "SpBHideLegendDown", "BHideLegend", "BsHideLegend", "SNRHideLegend",
-    "QLNHideLegend", "HLogHideLegend", "ShowMaxUpBox", "ShowMaxDownBox",
     // The text pages' "Select font" buttons.
     "FontSelectButton",
 };

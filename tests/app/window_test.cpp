@@ -14,7 +14,7 @@
 namespace quellar::test {
 namespace {
 
-TEST_F(WindowTest, LayoutHasTheNamedControlsCaptionsAndHints) {
+TEST_F(WindowTest, LayoutHasTheNamedControls) {
   EXPECT_EQ(window->objectName(), "MainForm");
   EXPECT_EQ(window->windowTitle(), "Quellar v" QUELLAR_VERSION);
   EXPECT_EQ(window->minimumSize(), QSize(500, 400));
@@ -31,52 +31,7 @@ TEST_F(WindowTest, LayoutHasTheNamedControlsCaptionsAndHints) {
         "InsertDelayBox", "DelayTimeEdit", "RevealBoxS", "Prompt1", "Prompt10", "Response1", "Response10"})
     EXPECT_NE(Find(QString::fromLatin1(name)), nullptr) << name;
 
-  const std::pair<const char *, const char *> hints[] = {
-      {"StartButton", "Start or resume recording"},
-      {"Pausebutton", "Pause recording"},
-      {"Stopbutton", "Stop recording"},
-      {"Helpbutton", "Help"},
-      {"SnapallButton", "Snapshot all\nactive graphs"},
-      {"RestoreButton", "Restore startup size"},
-      {"ExitButton", "Exit"},
-      {"Uptime", "The time since the current\nconnection was established."},
-      {"Downspeed", "Downstream connection\nspeed"},
-      {"Upspeed", "Upstream connection\nspeed"},
-      {"SysUptime", "The time since the\nmodem was last booted"},
-      {"DownSNRMargin", "Downstream SNR margin"},
-      {"UpSNRMargin", "Upstream SNR margin"},
-      {"Interleave", "Interleave status"},
-      {"ES", "Errored seconds per hour"},
-      {"MSnapButton", "Take snapshot"},
-      {"ClipButton11", "Copy to clipboard"},
-  };
-  for (auto [name, hint] : hints) EXPECT_EQ(Find(QString::fromLatin1(name))->toolTip(), hint) << name;
-
-  const std::pair<const char *, const char *> captions[] = {
-      {"Uptime", "DSL uptime:"},           {"Downspeed", "Down speed:"}, {"Upspeed", "Up speed:"},
-      {"SysUptime", "Modem uptime:"},      {"DownSNRMargin", "Down SNRM:"}, {"UpSNRMargin", "Up SNRM:"},
-      {"Interleave", "Interleave (Down/Up):"}, {"ES", "ES/hour (Down/Up):"}, {"StartDateTime", "Not recording"},
-  };
-  for (auto [name, caption] : captions) EXPECT_EQ(LabelText(QString::fromLatin1(name)), caption) << name;
-
-  // Every page under its parent, with its caption.
-  const std::tuple<const char *, const char *, const char *> pages[] = {
-      {"PageControl1", "SNRTabSheet", "SNR"},        {"SNRTabSheetPages", "SNRMTab", "SNR Margin"},
-      {"PageControl1", "SpeedTab", "Conn Speed"},    {"PageControl1", "ErrorTab", "Errors"},
-      {"ErrorTabPages", "CRCTab", "CRC Errors"},     {"ErrorTabPages", "FECTab", "FEC Errors"},
-      {"ErrorTabPages", "SEStab", "SES"},            {"PageControl1", "StatsTab", "Stats"},
-      {"PageControl1", "TelnetDataTab", "Telnet Data"}, {"TelnetDataTabPages", "TelnetTab", "Connection Stats"},
-      {"PageControl1", "EventlogTab", "Event Log"},  {"PageControl1", "ConfigurationTab", "Configuration"},
-      {"ConfigurationTabPages", "TabSheet1", "Login"}, {"TabSheet1Pages", "LoginTab", "Normal Login"},
-      {"TabSheet1Pages", "SpecialTab", "Special Login"},
-  };
-  for (auto [parent, page, caption] : pages) {
-    auto *tabs = Find<QTabWidget>(QString::fromLatin1(parent));
-    ASSERT_NE(tabs, nullptr) << parent;
-    const int index = tabs->indexOf(Find(QString::fromLatin1(page)));
-    ASSERT_GE(index, 0) << page;
-    EXPECT_EQ(tabs->tabText(index), caption) << page;
-  }
+  // Every page, caption and hint: window_tree_test.cpp.
 }
 
 TEST_F(WindowTest, DisplayValuesShowInTheirControls) {

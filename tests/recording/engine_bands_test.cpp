@@ -36,7 +36,7 @@ TEST(EngineBands, Vdsl2RecordingFeedsBandGraphsExtremesAndStore) {
   QDir().mkpath(dir.path() + "/snaps");
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
   engine.Load();
-  EXPECT_FALSE(engine.Display().Visible("pbParamsTab"));
+  EXPECT_FALSE(engine.Display().Visible("TelnetParamsTab"));
   int samples = 0;
   QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) { samples += (r == ev::None); });
   engine.Cycle().StartButtonClick();
@@ -48,7 +48,7 @@ TEST(EngineBands, Vdsl2RecordingFeedsBandGraphsExtremesAndStore) {
   const QString params = engine.Display().Text("ParamsList");
   EXPECT_TRUE(params.contains("  VDSL Band Status\tU0\tU1\tU2\tU3\tD1\tD2\tD3")) << params.toStdString();
   EXPECT_TRUE(params.contains("         TX Power(dBm):\t-5.7\t-6.9\t2.3\tN/A\t10.4\t9.4\t2.1")) << params.toStdString();
-  EXPECT_TRUE(engine.Display().Visible("pbParamsTab"));
+  EXPECT_TRUE(engine.Display().Visible("TelnetParamsTab"));
 
   // The plan reached the per-tone charts (the overlapping first bands moved apart).
   const TonePlan &plan = engine.PerToneCharts().Bitchart1.Bands();

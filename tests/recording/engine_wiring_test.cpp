@@ -11,6 +11,11 @@
 #include <memory>
 
 #include "charts/linecharts.h"
+#include "charts/tonecharts.h"
+#include "charts/trafficchart.h"
+#include "history/erroraverages.h"
+#include "parsing/tonedata.h"
+#include "traffic/trafficaccount.h"
 #include "recording/engine.h"
 #include "records/graphdata.h"
 #include "records/snapshots.h"
@@ -576,6 +581,68 @@ TEST(SettingsBridge, StatisticsFormatFollowsTheModelAndTheNormalPagesTool) {
     v.CustomPrefixEdit = QString::fromLatin1(c.customPrefix);
     EXPECT_EQ(StatsFormatFromSettings(v), c.expected);
   }
+}
+
+// --- what the window's pages show ------------------------------------------------------------
+
+// The "G.INP" page is shown only while the line runs G.INP; the raw G.INP view shows the
+// Thomson G.INP output as received.
+TEST(EngineWiring, GInpPageFollowsTheLineAndTheRawOutputIsShown) {
+  const struct {
+    const char *name;
+    QStringList simArgs;
+    bool thomson;
+    int tool;
+    bool ginpPage;
+    const char *raw;  // a line of the raw G.INP view; empty: no G.INP output
+  } cases[] = {
+      {"xdslcmd VDSL2", {"--profile", "vdsl2"}, false, kToolXdslcmd, true, ""},
+      {"xdslcmd ADSL2+", {"--profile", "adsl2plus"}, false, kToolXdslcmd, false, ""},
+      {"Thomson VDSL2", {"--family", "thomson"}, true, 8, true, "G.INP Info:"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig(c.simArgs, [&](Settings &s) {
+      s.SetSampleRateEdit(10);
+      s.SetThomBox(c.thomson);
+      s.SetCommandbox(c.tool);
+    });
+    EXPECT_FALSE(rig.E().Display().Visible("GDotINPTab")) << "before any sample";
+    ASSERT_TRUE(rig.Start());
+    EXPECT_EQ(rig.LastResult(), ev::None) << rig.E().Log().Text().toStdString();
+    EXPECT_EQ(rig.E().Display().Visible("GDotINPTab"), c.ginpPage);
+    if (*c.raw)
+      EXPECT_TRUE(rig.Shown("GInpList").contains(QLatin1String(c.raw))) << rig.Shown("GInpList").toStdString();
+    else
+      EXPECT_TRUE(rig.Shown("GInpList").isEmpty()) << "no G.INP command for this family";
+  }
+}
+
+// The legends of the two bar charts follow their settings; "Reset graph" clears the bit swaps.
+TEST(EngineWiring, BarChartLegendsAndTheBitswapReset) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(10);
+    s.SetDoBitswaps(true);
+  });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(10));
+  Settings &s = rig.E().Config();
+  s.SetEHideLegend(true);
+  EXPECT_FALSE(rig.E().Errors().ES.Chart().ShowLegend());
+  s.SetUHideLegend(true);
+  EXPECT_FALSE(rig.E().Traffic().Chart().ShowLegend());
+  EXPECT_FALSE(rig.Charts().TrafficperminChart.ShowLegend());
+  s.SetEHideLegend(false);
+  EXPECT_TRUE(rig.E().Errors().ES.Chart().ShowLegend());
+
+  TBitchart &swaps = rig.E().PerToneCharts().Bitswapchart;
+  int swapped = 0;
+  for (int t = 0; t <= rig.E().Tones().HighestTone; ++t) swapped += swaps.GetToneValue(t);
+  ASSERT_GT(swapped, 0) << "the simulated line swaps bits between samples";
+  rig.E().ResetBitswapsClick();
+  swapped = 0;
+  for (int t = 0; t <= rig.E().Tones().HighestTone; ++t) swapped += swaps.GetToneValue(t);
+  EXPECT_EQ(swapped, 0);
 }
 
 }  // namespace

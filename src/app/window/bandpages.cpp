@@ -39,47 +39,60 @@ void BandPages::BuildPage(QTabWidget *graphTabs) {
   page_ = new QWidget;
   page_->setObjectName(QStringLiteral("SNRMperbandTab"));
   auto *layout = new QVBoxLayout(page_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *directions = new QTabWidget;
+  directions->setObjectName(QStringLiteral("SNRMperbandTabPages"));
+  layout->addWidget(directions);
   BandCharts &charts = engine_.BandChart();
-  const std::pair<const char *, TSNRMperband *> views[] = {{"SNRMpbChartup", &charts.SNRMpbChartup},
-                                                           {"SNRMpbChartdown", &charts.SNRMpbChartdown}};
-  for (auto [name, chart] : views) {
+  struct Direction {
+    const char *tab, *caption, *chart, *snap;
+    TSNRMperband *view;
+    bool up;
+  };
+  const Direction pages[] = {
+      {"SNRMupTab", "Upstream", "SNRMpbChartup", "SpBSnapButtonUp", &charts.SNRMpbChartup, true},
+      {"SNRMdownTab", "Downstream", "SNRMpbChartdown", "SpBSnapButtonDown", &charts.SNRMpbChartdown, false}};
+  for (const Direction &d : pages) {
+    auto *tab = new QWidget;
+    tab->setObjectName(QLatin1String(d.tab));
+    auto *column = new QVBoxLayout(tab);
+    column->setContentsMargins(2, 2, 2, 2);
+    TSNRMperband *chart = d.view;
     auto *view = new BandchartWidget(*chart);
-    view->setObjectName(QLatin1String(name));
+    view->setObjectName(QLatin1String(d.chart));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     view->WheelBounds = [this, chart] {
       const DateTime now = engine_.ClockSource().NowDateTime();
       return std::pair{chart->SampleCount() > 0 ? chart->Sample(0).Time : now, now};
     };
     connect(view, &BandchartWidget::RightClicked, this, &BandPages::ShowPbMaxMinForm);
-    layout->addWidget(view, 1);
-  }
-  auto *strip = new QWidget;
-  strip->setObjectName(QStringLiteral("SNRMperbandTabStrip"));
-  auto *row = new QHBoxLayout(strip);
-  row->setContentsMargins(2, 0, 2, 0);
-  for (bool up : {true, false}) {
-    for (int k = 0; k < 5; ++k) {
-      const QString name = (up ? QStringLiteral("U") : QStringLiteral("D")) + QString::number(k);
-      auto *box = new QCheckBox(name);
-      box->setObjectName(name);
-      box->setChecked(true);
-      box->setEnabled(false);  // until the band has a margin
-      connect(box, &QCheckBox::toggled, this, [this, up, k](bool on) { engine_.Bands().U0Change(up, k, on); });
-      row->addWidget(box);
-    }
+    column->addWidget(view, 1);
+    auto *strip = new QWidget;
+    strip->setObjectName(QLatin1String(d.tab) + QStringLiteral("Strip"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(2, 0, 2, 0);
     auto *snap = new QToolButton;
-    snap->setObjectName(up ? QStringLiteral("SpBSnapButtonUp") : QStringLiteral("SpBSnapButtonDown"));
+    snap->setObjectName(QLatin1String(d.snap));
     snap->setIcon(snap->style()->standardIcon(QStyle::SP_DialogSaveButton));
-    snap->setToolTip(up ? QStringLiteral("Snapshot of the upstream graph") : QStringLiteral("Snapshot of the downstream graph"));
+    snap->setToolTip(QStringLiteral("Take snapshot"));
     connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] {
       if (SnapshotRequested) SnapshotRequested(name);
     });
     row->addWidget(snap);
-    row->addSpacing(12);
+    for (int k = 0; k < 5; ++k) {
+      const QString name = (d.up ? QStringLiteral("U") : QStringLiteral("D")) + QString::number(k);
+      auto *box = new QCheckBox(name);
+      box->setObjectName(name);
+      box->setChecked(true);
+      box->setEnabled(false);  // until the band has a margin
+      connect(box, &QCheckBox::toggled, this, [this, up = d.up, k](bool on) { engine_.Bands().U0Change(up, k, on); });
+      row->addWidget(box);
+    }
+    row->addStretch();
+    column->addWidget(strip);
+    directions->addTab(tab, QLatin1String(d.caption));
   }
-  row->addStretch();
-  layout->addWidget(strip);
-  graphTabs->addTab(page_, QStringLiteral("SNRM per band"));
+  graphTabs->addTab(page_, QStringLiteral("SNRM per Band"));
 }
 
 void BandPages::EnableBandChoices() {

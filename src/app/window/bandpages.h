@@ -1,8 +1,9 @@
 #pragma once
-// The window's share of the band parameters: the "SNRM per band" page with the two band
-// margin graphs, their band choices U0..U4 / D0..D4 and camera buttons, and the two small
-// windows of the margin extremes ("Max and Min SNRM values", "Highest and lowest SNRM per band
-// values"). Everything they show is a display value of the engine; their buttons call it.
+// The window's share of the band parameters: the "SNRM per Band" page with the two band
+// margin graphs on an "Upstream" and a "Downstream" page, their band choices U0..U4 / D0..D4
+// and camera buttons, and the two small windows of the margin extremes ("Max and Min SNRM
+// values", "Highest and lowest SNRM per band values"). Everything they show is a display
+// value of the engine; their buttons call it.
 
 #include <QObject>
 #include <functional>

@@ -28,6 +28,7 @@
 #include "app/window/bandpages.h"
 #include "app/window/displaybinding.h"
 #include "app/window/errorpages.h"
+#include "app/window/graphpages.h"
 #include "app/window/loginpages.h"
 #include "app/window/optionbinder.h"
 #include "app/window/optionpages.h"
@@ -161,7 +162,7 @@ constexpr TonePage kTonePages[] = {
     {"TelnetDataTabPages", "TelnetHlogTab", "Hlog", "HLogList"},
     {"TelnetDataTabPages", "TelnetSNRTab", "SNR", "SNRList"},
     {"TelnetDataTabPages", "TelnetVectoringTab", "Vectoring", "VectoringList"},
-    {"TelnetDataTabPages", "pbParamsTab", "pbParams", "ParamsList"},
+    {"TelnetDataTabPages", "TelnetParamsTab", "pbParams", "ParamsList"},
 };
 
 constexpr char kCopyFailed[] = "Copy to clipboard failed";
@@ -200,12 +201,15 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
   binder_->Bind(ui_->ConfigurationTab);
   binder_->Bind(findChild<QWidget *>(QStringLiteral("ESTab")));  // the chart's scale choice
   new OptionPages(this, engine_, Dialogs, this);
+  for (QWidget *strip : graphs_->OptionStrips()) binder_->Bind(strip);
   connect(&engine_.Config(), &Settings::Changed, this, &MainWindow::SyncOptions);
   SyncOptions(SettingId::Count);
   BindDisplayValues(this, engine_.Display());
   BuildTray();
   ConnectControls();
   ApplyRecordingDisplay();
+  OrderPages(this);
+  ShowPage(QStringLiteral("SNRMTab"));
   qApp->installEventFilter(this);
 }
 
@@ -263,7 +267,7 @@ void MainWindow::BuildPages() {
     connect(snap, &QToolButton::clicked, this, [this, name = snap->objectName()] { emit SnapshotRequested(name); });
   }
   BuildTonePages();
-  bands_ = new BandPages(ui_->SNRTabSheetPages, engine_, this);
+  bands_ = new BandPages(ui_->PageControl1, engine_, this);
   bands_->SnapshotRequested = [this](const QString &button) { emit SnapshotRequested(button); };
   // The right button on the margin graph opens the extremes window.
   if (auto *margin = findChild<LinechartWidget *>(QStringLiteral("Marginchart")))
@@ -290,6 +294,10 @@ void MainWindow::BuildPages() {
     EventLog &log = engine_.Log();
     SaveAttenuationLogs(engine_.AttenuationLog(), log.Options(), log, engine_.ClockSource().Now());
   });
+  graphs_ = new GraphPages(this, engine_);
+  graphs_->SnapshotRequested = [this](const QString &button) { emit SnapshotRequested(button); };
+  graphs_->SaveTextRequested = [this](const QString &button) { SaveTextPageOf(button); };
+  graphs_->CopyRequested = [this](const QString &text) { CopyToClipboard(text); };
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -419,25 +427,26 @@ void MainWindow::BuildTray() {
     return display.Has(QStringLiteral("TrayIcon")) ? display.Text(QStringLiteral("TrayIcon")) : QStringLiteral("BLUE");
   };
   setWindowIcon(TrayImage(iconName()));
+  trayHint_ = display.Has(QStringLiteral("TrayHint")) ? display.Text(QStringLiteral("TrayHint"))
+                                                      : QStringLiteral("Not recording");
+  // The menu is made whether or not the desktop has a tray to show it in.
+  trayMenu_ = new QMenu(this);
+  trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
+  const auto item = [this](const char *name, const QString &text) {
+    QAction *a = trayMenu_->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  connect(item("MinimiseItem", QStringLiteral("&Minimise")), &QAction::triggered, this,
+          &MainWindow::MinimiseItemClick);
+  connect(item("RestoreItem", QStringLiteral("&Restore")), &QAction::triggered, this, &MainWindow::TrayIcon1Click);
+  trayMenu_->addSeparator();
+  connect(item("QuitItem", QStringLiteral("&Quit")), &QAction::triggered, this, [this] { ExitbuttonClick(true); });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(TrayImage(iconName()), this);
     tray_->setObjectName(QStringLiteral("TrayIcon1"));
-    tray_->setToolTip(display.Has(QStringLiteral("TrayHint")) ? display.Text(QStringLiteral("TrayHint"))
-                                                               : QStringLiteral("Not recording"));
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("TrayMenu"));
-    const auto item = [menu](const char *name, const QString &text) {
-      QAction *a = menu->addAction(text);
-      a->setObjectName(QLatin1String(name));
-      return a;
-    };
-    connect(item("MinimiseItem", QStringLiteral("&Minimise")), &QAction::triggered, this,
-            &MainWindow::MinimiseItemClick);
-    connect(item("RestoreItem", QStringLiteral("&Restore")), &QAction::triggered, this,
-            &MainWindow::TrayIcon1Click);
-    menu->addSeparator();
-    connect(item("QuitItem", QStringLiteral("&Quit")), &QAction::triggered, this, [this] { ExitbuttonClick(true); });
-    tray_->setContextMenu(menu);
+    tray_->setToolTip(trayHint_);
+    tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
       if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) TrayIcon1Click();
     });
@@ -447,8 +456,9 @@ void MainWindow::BuildTray() {
     if (name == u"TrayIcon") {
       setWindowIcon(TrayImage(text));
       if (tray_) tray_->setIcon(TrayImage(text));
-    } else if (name == u"TrayHint" && tray_) {
-      tray_->setToolTip(text);
+    } else if (name == u"TrayHint") {
+      trayHint_ = text;
+      if (tray_) tray_->setToolTip(text);
     }
   });
 }

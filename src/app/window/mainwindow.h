@@ -12,6 +12,7 @@
 #include "app/window/optionpages.h"
 #include "app/window/startup.h"
 
+class QMenu;
 class QSystemTrayIcon;
 class QPlainTextEdit;
 
@@ -27,6 +28,7 @@ enum class SettingId : int;
 namespace quellar::app {
 
 class BandPages;
+class GraphPages;
 class LoginPages;
 class OptionBinder;
 
@@ -69,6 +71,8 @@ class MainWindow : public QMainWindow {
   void ShowPage(const QString &name);
   LoginPages &Login() { return *login_; }
   QSystemTrayIcon *Tray() const { return tray_; }  // null without a system tray
+  QMenu *TrayMenu() const { return trayMenu_; }
+  QString TrayHint() const { return trayHint_; }  // the tray icon's hint, kept without a tray too
   bool QuitRequested() const { return quitRequested_; }
 
   // The controls' actions.
@@ -118,9 +122,12 @@ class MainWindow : public QMainWindow {
   Engine &engine_;
   std::unique_ptr<Ui::MainForm> ui_;
   BandPages *bands_ = nullptr;
+  GraphPages *graphs_ = nullptr;
   LoginPages *login_ = nullptr;
   OptionBinder *binder_ = nullptr;
   QSystemTrayIcon *tray_ = nullptr;
+  QMenu *trayMenu_ = nullptr;
+  QString trayHint_;
   StartupPlan plan_;
   bool quitRequested_ = false;
   bool shutDown_ = false;
