@@ -24,63 +24,17 @@ using test::FtpServer;
 using test::kFtpPassword;
 using test::ReadFile;
 
-// Wall-clock time set by the test; the session's pauses and deadlines run in real time.
-class TestClock : public ManualClock {
+// The engine rig with the uploader at hand.
+class UploadRig : public EngineRig {
  public:
-  int64_t SteadyMs() const override { return Clock::System().SteadyMs(); }
-};
-
-// One Engine on a manual clock recording from the simulator; a sample is taken by moving the
-// clock on and ticking.
-class UploadRig {
- public:
-  explicit UploadRig(const std::function<void(Settings &)> &more)
-      : sim_(std::make_unique<Simulator>(QStringList{"--login", "none"})) {
-    EXPECT_GT(sim_->Port(), 0);
-    WriteConfig(dir_.path(), sim_->Port(), [&](Settings &s) {
-      s.SetNameedit(QString());
-      s.SetPasswordedit(QString());
-      more(s);
-    });
-    engine_ = std::make_unique<Engine>(EngineOptions{dir_.path(), {}, &clock_});
-    QObject::connect(&engine_->Cycle(), &SampleCycle::SampleFinished, [this](EventCode) { ++samples_; });
-    engine_->Load();
-  }
-  ~UploadRig() {
-    if (engine_->Cycle().State() != RecordingState::NotRecording) {
-      engine_->Cycle().StopButtonClick();
-      WaitFor([this] { return engine_->Cycle().State() == RecordingState::NotRecording; });
-    }
-    engine_->Shutdown();
-  }
-  Engine &E() { return *engine_; }
-  Uploads &U() { return engine_->Uploader(); }
-  int Samples() const { return samples_; }
-  QString Dir() const { return dir_.path() + u'/'; }
-  bool Start() { return Await([this] { engine_->Cycle().StartButtonClick(); }); }
-  bool Tick(int seconds) {
-    clock_.AdvanceMs(seconds * 1000LL);
-    return Await([this] { engine_->Cycle().Tick(); });
-  }
+  explicit UploadRig(const std::function<void(Settings &)> &more) : EngineRig({}, more) {}
+  Uploads &U() { return E().Uploader(); }
   bool Idle() { return WaitFor([this] { return !U().AnyBusy(); }, 120000); }
-  QStringList Lines() const {
+  QStringList Lines() {
     QStringList out;
-    for (const QString &l : engine_->Log().Lines()) out << l.section(u'\t', 1);
+    for (const QString &l : E().Log().Lines()) out << l.section(u'\t', 1);
     return out;
   }
-
- private:
-  bool Await(const std::function<void()> &action) {
-    const int before = samples_;
-    action();
-    return WaitFor([&] { return samples_ > before && !engine_->Cycle().SampleInProgress(); });
-  }
-
-  TestClock clock_;
-  std::unique_ptr<Simulator> sim_;
-  QTemporaryDir dir_;
-  std::unique_ptr<Engine> engine_;
-  int samples_ = 0;
 };
 
 void DataStoreAccount(Settings &s, int port, const QString &password) {
