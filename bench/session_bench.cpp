@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "../tests/modem/telnet_loopback.h"
+#include "broadcomcommands.h"
 #include "modem/telnetlink.h"
 #include "modem/telnetsession.h"
 
@@ -55,19 +56,7 @@ void BM_SampleSession(benchmark::State &state) {
   session.Login.ShellCommand = QStringLiteral("sh");
   CommandSet &c = session.Commands;
   c.DoSNRpertone = c.DoQLN = c.DoHlog = c.DoSignalAttn = c.MonitorTraffic = true;
-  const QString prefix = QStringLiteral("xdslcmd info --");
-  c.StatsCommand = prefix + "stats";
-  c.BitsCommand = prefix + "Bits";
-  c.TrafficCommand = QStringLiteral("ifconfig");
-  c.SnrCommand = prefix + "SNR";
-  c.QlnCommand = prefix + "QLN";
-  c.HlogCommand = prefix + "Hlog";
-  c.PbParamsCommand = prefix + "pbParams";
-  c.LinediagCommand = prefix + "linediag";
-  c.VendorCommand = prefix + "vendor";
-  c.VectoringCommand = prefix + "vectoring";
-  c.UptimeCommand = QStringLiteral("cat /proc/uptime");
-  c.VersionCommand = QStringLiteral("xdslcmd --version");
+  bench::UseBroadcomCommands(c);
   session.CustomCommand = {"echo 1", "echo 2", "echo 3", "echo 4"};
   for (OccasionBoxes &boxes : session.CustomSchedule) boxes[ocEvery] = true;
   session.CustomTrigger[ocEvery] = true;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../tests/support/sshdserver.h"
+#include "broadcomcommands.h"
 #include "modem/sshhostkeys.h"
 #include "modem/sshlink.h"
 #include "modem/telnetlink.h"
@@ -80,19 +81,7 @@ TelnetState SampleState(uint16_t port) {
   CommandSet &c = s.Commands;
   c.DoBitloading = c.DoSNRpertone = c.DoQLN = c.DoHlog = c.DoSignalAttn = c.MonitorTraffic = true;
   c.DoVendor = c.DoVectoring = c.DoSysuptime = c.DoFirmware = true;
-  const QString prefix = QStringLiteral("xdslcmd info --");
-  c.StatsCommand = prefix + "stats";
-  c.BitsCommand = prefix + "Bits";
-  c.TrafficCommand = QStringLiteral("ifconfig");
-  c.SnrCommand = prefix + "SNR";
-  c.QlnCommand = prefix + "QLN";
-  c.HlogCommand = prefix + "Hlog";
-  c.PbParamsCommand = prefix + "pbParams";
-  c.LinediagCommand = prefix + "linediag";
-  c.VendorCommand = prefix + "vendor";
-  c.VectoringCommand = prefix + "vectoring";
-  c.UptimeCommand = QStringLiteral("cat /proc/uptime");
-  c.VersionCommand = QStringLiteral("xdslcmd --version");
+  bench::UseBroadcomCommands(c);
   return s;
 }
 
