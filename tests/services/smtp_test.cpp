@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testsupport.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,16 +26,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kOpenssl = QStringLiteral("/usr/bin/openssl");
 
-bool WaitFor(const std::function<bool()> &pred, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < ms) {
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return pred();
-}
+using test::WaitFor;
 
 // A self-signed certificate for 127.0.0.1, made for the test.
 struct Certificate {

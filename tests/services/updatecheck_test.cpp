@@ -22,16 +22,7 @@
 namespace quellar {
 namespace {
 
-bool WaitFor(const std::function<bool()> &pred, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < ms) {
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return pred();
-}
+using test::WaitFor;
 
 void WriteFile(const QString &path, const QByteArray &data) {
   QDir().mkpath(QFileInfo(path).path());

@@ -40,16 +40,7 @@ const QString kPassword = kFtpPassword;
 // The SFTP test user's password (the account exists for these tests only).
 const QString kSshPassword = QString::fromLatin1(test::kSshdTestPassword);
 
-bool WaitFor(const std::function<bool()> &pred, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < ms) {
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return pred();
-}
+bool WaitFor(const std::function<bool()> &pred, int ms = 60000) { return test::WaitFor(pred, ms); }
 
 using test::ReadFile;
 

@@ -1,12 +1,26 @@
 #include "support/testsupport.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "common/numbers.h"
 
 namespace quellar::test {
+
+bool WaitFor(const std::function<bool()> &pred, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred() && t.elapsed() < ms) {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return pred();
+}
 
 QString FixturePath(const QString &relative) {
   const QString path = QStringLiteral(QUELLAR_FIXTURES_DIR "/") + relative;

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace quellar::test {
 
@@ -17,6 +18,9 @@ QString DataPath(const QString &relative);
 QString SupportPath(const QString &name);
 // The build folder (for finding built tools such as quellar-modemsim).
 QString BinaryDir();
+
+// Runs the event loop until pred holds or ms pass; says whether it holds.
+bool WaitFor(const std::function<bool()> &pred, int ms = 30000);
 
 // Sets the decimal separator for the lifetime of the object.
 class ScopedDecimalSeparator {
