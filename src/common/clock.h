@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <functional>
+#include <map>
 
 #include "common/datetime.h"
 
@@ -19,6 +21,16 @@ class Clock {
 
   DateTime NowDateTime() const { return ToDateTime(Now()); }
 
+  // Whoever waits for a wall-clock moment hears here when the clock was set rather than run
+  // on, and arms again. The system clock says nothing here (DueTimer watches the kernel's
+  // notice of a set clock itself); a ManualClock reports every move, so that what waits on
+  // it follows a test's virtual time. The handler runs on the thread that moved the clock.
+  virtual int WatchSteps(std::function<void()> onStep) const {
+    (void)onStep;
+    return 0;
+  }
+  virtual void UnwatchSteps(int id) const { (void)id; }
+
   // The process-wide real clock.
   static Clock &System();
 };
@@ -30,15 +42,30 @@ class ManualClock : public Clock {
       : now_(std::move(start)) {}
   QDateTime Now() const override { return now_; }
   int64_t SteadyMs() const override { return steady_; }
-  void Set(const QDateTime &now) { now_ = now; }
+  void Set(const QDateTime &now) {
+    now_ = now;
+    Stepped();
+  }
   void AdvanceMs(int64_t ms) {
     now_ = now_.addMSecs(ms);
     steady_ += ms;
+    Stepped();
   }
+  int WatchSteps(std::function<void()> onStep) const override {
+    watchers_[++lastWatch_] = std::move(onStep);
+    return lastWatch_;
+  }
+  void UnwatchSteps(int id) const override { watchers_.erase(id); }
 
  private:
+  void Stepped() {
+    for (const auto &[id, fn] : watchers_) fn();
+  }
+
   QDateTime now_;
   int64_t steady_ = 0;
+  mutable std::map<int, std::function<void()>> watchers_;
+  mutable int lastWatch_ = 0;
 };
 
 }  // namespace quellar

@@ -51,7 +51,9 @@ class ErrorAverages {
   bool SaveAverages();
   bool SaveHistory() { return ES.Save(); }
 
+  // A new day moves the records back; NextDayRoll says when that is next due.
   void Tick(DateTime now);
+  DateTime NextDayRoll(DateTime now) const { return Days.NextRoll(now); }
   void AddRecordedTime(int periodSeconds) { Days.AddRecordedTime(periodSeconds); }
   // counters: this sample's raw ES counters (down, up), when the statistics had them.
   void RecordErroredSeconds(DateTime sampleTime, std::optional<std::pair<int64_t, int64_t>> counters);

@@ -127,6 +127,11 @@ bool ErrorDays::RollErrorDays(DateTime now) {
   return true;
 }
 
+DateTime ErrorDays::NextRoll(DateTime now) const {
+  if (Days[0].Day == 0) return WholeDay(now) != Today ? now : Today + 1;
+  return std::max(now, WholeDay(Days[0].Day) + 1);
+}
+
 void ErrorDays::AddRecordedTime(int periodSeconds) {
   Days[0].SecondsRecorded += uint32_t(std::max(periodSeconds, 0));
   Days[0].Day = Today;

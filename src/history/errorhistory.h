@@ -77,6 +77,9 @@ class ErrorDays {
   // The day changed since today's record was made: every record moves back as many days
   // (at most all of them). True when the records moved.
   bool RollErrorDays(DateTime now);
+  // The moment RollErrorDays next has something to do: the midnight after today's record
+  // (or after Today while nothing is recorded); now when that has passed already.
+  DateTime NextRoll(DateTime now) const;
   // One processed sample: today's recorded time grows by the sample period.
   void AddRecordedTime(int periodSeconds);
   void ResetErrorDay(int i);

@@ -19,6 +19,7 @@
 #include "parsing/summary.h"
 #include "parsing/tonedata.h"
 #include "recording/customcommands.h"
+#include "recording/duetimer.h"
 #include "recording/datadir.h"
 #include "recording/linetweaks.h"
 #include "recording/optionrules.h"
@@ -95,12 +96,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   // follows, so the next save does not switch them on again.
   snapshotOptions_.OnUploadsDisabled = [this] { settings_.SetDoUploadSS(false); };
 
-  tick_ = new QTimer(this);
-  tick_->setInterval(SampleCycle::kTickMs);
-  connect(tick_, &QTimer::timeout, &cycle_, &SampleCycle::Tick);
-  restart_ = new QTimer(this);
-  restart_->setSingleShot(true);
-  connect(restart_, &QTimer::timeout, &cycle_, &SampleCycle::RestartTimerFired);
+  due_ = new DueTimer(clock_, this);
   WireCycle();
   WireSession();
   WireSteps();
@@ -119,6 +115,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   optionRules_ = std::make_unique<OptionRules>(settings_);
   optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
+  WireSchedule();
 }
 
 Engine::~Engine() = default;
@@ -185,8 +182,7 @@ void Engine::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   tweaks_->Abandon();  // nothing resumes recording behind the shutdown
-  tick_->stop();
-  restart_->stop();
+  due_->Stop();
   alerts_->StopAlarmFlash();
   web_->Shutdown();
   if (!loaded_) return;
@@ -210,8 +206,7 @@ void Engine::CloseDown(std::function<void()> finished) {
     return;
   }
   // No sample may start behind the last session.
-  tick_->stop();
-  restart_->stop();
+  due_->Stop();
   custom_->PrepareClosingRun();
   cycle_.ClosingSample([this, finished = std::move(finished)] {
     snapshots_->SaveTextPageOf(QStringLiteral("SaveTextButton"), clock_.Now());
@@ -385,13 +380,6 @@ QString Engine::LoginProblem() const { return quellar::LoginProblem(settings_.Va
 // The sampling cycle
 
 void Engine::WireCycle() {
-  connect(&cycle_, &SampleCycle::TimerWanted, this, [this](bool on) { on ? tick_->start() : tick_->stop(); });
-  connect(&cycle_, &SampleCycle::RestartTimerWanted, this, [this](int ms) {
-    if (ms > 0)
-      restart_->start(ms);
-    else
-      restart_->stop();
-  });
   connect(&cycle_, &SampleCycle::DisplayChanged, this, &Engine::MirrorCycleDisplay);
   connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
     if (quitting_ && state != RecordingState::Recording) emit Finished();
@@ -443,6 +431,40 @@ void Engine::WireCycle() {
   cycle_.OnHousekeeping = [this] { Housekeeping(); };
   MirrorCycleDisplay();
 }
+
+// Everything that happens at a moment while the program waits: the cycle's sample, start
+// second or restart; while recording, the automatic snapshots with the daily clean-up and the
+// new day of the error averages; a tweak's watchdog and progress. In this order, as one tick
+// of the sampling cycle used to run them.
+void Engine::WireSchedule() {
+  const auto recording = [this] { return cycle_.State() == RecordingState::Recording || cycle_.Synchronising(); };
+  due_->Add([this] { return cycle_.NextDue(); }, [this] { cycle_.Tick(); });
+  due_->Add(
+      [this, recording]() -> std::optional<DateTime> {
+        if (!recording()) return std::nullopt;
+        const std::optional<QDateTime> due = snapshots_->NextDue(clock_.Now());
+        return due ? std::optional(ToDateTime(*due)) : std::nullopt;
+      },
+      [this] {
+        if (snapshots_->Tick(clock_.Now())) AfterAutoSnapshots();
+      });
+  due_->Add(
+      [this, recording]() -> std::optional<DateTime> {
+        if (!recording()) return std::nullopt;
+        return errors_->NextDayRoll(clock_.NowDateTime());
+      },
+      [this] { errors_->Tick(clock_.NowDateTime()); });
+  due_->Add([this] { return tweaks_->NextDue(); }, [this] { tweaks_->RunDue(); });
+  connect(&cycle_, &SampleCycle::ScheduleChanged, due_, &DueTimer::Rearm);
+  connect(&cycle_, &SampleCycle::StateChanged, due_, &DueTimer::Rearm);
+  connect(tweaks_.get(), &LineTweaks::Changed, due_, &DueTimer::Rearm);
+  // The snapshot schedule, the period and the restart minutes are settings.
+  connect(&settings_, &Settings::Changed, due_, &DueTimer::Rearm);
+}
+
+std::optional<DateTime> Engine::NextDue() const { return due_->NextDue(); }
+
+void Engine::RunDue() { due_->RunDue(); }
 
 void Engine::StopAndQuit() {
   quitting_ = true;
@@ -803,10 +825,6 @@ void Engine::WireSnapshots() {
   for (const GraphDataKind &k : GraphDataKinds()) display_.SetVisible(QLatin1String(k.savedLabel), false);
   display_.SetVisible(QStringLiteral("RestoredLabel"), false);
   display_.SetVisible(QStringLiteral("NormalLabel"), false);
-  // Automatic snapshots and the daily clean-up are checked on the sampling cycle's tick.
-  connect(tick_, &QTimer::timeout, this, [this] {
-    if (snapshots_->Tick(clock_.Now())) AfterAutoSnapshots();
-  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -915,8 +933,7 @@ void Engine::WireErrorAverages() {
     errors_->ShowErrorAverages();
     return StepResult::Next();
   });
-  // A new day is noticed on the tick, and when recording starts.
-  connect(tick_, &QTimer::timeout, this, [this] { errors_->Tick(clock_.NowDateTime()); });
+  // A new day is noticed at midnight while recording (the schedule), and when recording starts.
   connect(&cycle_, &SampleCycle::StateChanged, this, [this](RecordingState state) {
     if (state != RecordingState::Recording) return;
     errors_->Tick(clock_.NowDateTime());

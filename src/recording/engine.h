@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/clock.h"
@@ -47,9 +48,7 @@ class ErrorAverages;
 class Uploads;
 class LineTweaks;
 class OptionRules;
-}  // namespace quellar
-class QTimer;
-namespace quellar {
+class DueTimer;
 
 struct EngineOptions {
   QString ConfigDir;  // empty: "HOME"/.quellar/
@@ -113,6 +112,12 @@ class Engine : public QObject {
   // The "Advanced Tweaks" page: the tweak command and its run.
   LineTweaks &Tweaks() { return *tweaks_; }
   const Clock &ClockSource() const { return clock_; }
+  // The moments the engine waits for (samples, restart, snapshots, the new day, a tweak):
+  // the earliest, and running what is due now. A test in virtual time sets its clock to
+  // NextDue() and calls RunDue(); the running program's timer does the same.
+  std::optional<DateTime> NextDue() const;
+  void RunDue();
+  DueTimer &Schedule() { return *due_; }
   // The configuration folder, with a trailing separator ("HOME"/.quellar/ unless given).
   QString ResolvedConfigDir() const { return configDir_; }
   QString SettingsFilePath() const { return configDir_ + QStringLiteral("quellar.ini"); }
@@ -154,6 +159,7 @@ class Engine : public QObject {
 
  private:
   void WireCycle();
+  void WireSchedule();
   void WireSession();
   void MirrorCycleDisplay();
   void ApplySettings();
@@ -237,8 +243,7 @@ class Engine : public QObject {
   PerToneStoreOptions store_;   // the data store's per-tone options as the tool allows them
   DateTime lastSettingsSave_ = 0;
   DateTime lastHistorySave_ = 0;  // errored-seconds history: hourly, the first after start
-  QTimer *tick_ = nullptr;
-  QTimer *restart_ = nullptr;
+  DueTimer *due_ = nullptr;  // a child
   bool shutDown_ = false;
   bool quitting_ = false;
   bool loaded_ = false;

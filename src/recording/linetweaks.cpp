@@ -1,6 +1,5 @@
 #include "recording/linetweaks.h"
 
-#include <QTimer>
 #include <algorithm>
 
 #include "common/displayvalues.h"
@@ -23,13 +22,6 @@ const QString kProgressBar = QStringLiteral("ProgressBar2");
 LineTweaks::LineTweaks(SampleCycle &cycle, TelnetState &session, DisplayValues &display, EventLog &log,
                        const Clock &clock, QObject *parent)
     : QObject(parent), cycle_(cycle), session_(session), display_(display), log_(log), clock_(clock) {
-  timer2_ = new QTimer(this);
-  timer2_->setInterval(1000);
-  connect(timer2_, &QTimer::timeout, this, &LineTweaks::Timer2Timer);
-  timer3_ = new QTimer(this);
-  timer3_->setInterval(1000);
-  connect(timer3_, &QTimer::timeout, this, &LineTweaks::Timer3Timer);
-
   display_.Set(kTweakingCommand, QString::fromLatin1(kNoTweakCommand));
   display_.Set(kOffsetLabel, OffsetLabelText(0));
   display_.Set(kOffsetColour, QStringLiteral("black"));
@@ -126,7 +118,7 @@ void LineTweaks::ApplyButtonClick() {
     return;
   }
   waitStart_ = clock_.Now();
-  timer3_->start();
+  emit Changed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,18 +128,33 @@ int LineTweaks::SecondsSince(const QDateTime &start) const {
   return int(std::max<qint64>(0, start.msecsTo(clock_.Now()) / 1000));
 }
 
+std::optional<DateTime> LineTweaks::NextDue() const {
+  switch (state_) {
+    case TweakState::WaitingForSample:
+      // The sample's end starts the tweak at once; this is only the limit.
+      return ToDateTime(waitStart_.addSecs(kWaitForSampleSeconds));
+    case TweakState::Session:
+    case TweakState::Settling:
+      return ToDateTime(tweakStart_.addSecs(std::min(SecondsSince(tweakStart_), kSettleSeconds - 1) + 1));
+    case TweakState::Idle:
+      break;
+  }
+  return std::nullopt;
+}
+
+void LineTweaks::RunDue() {
+  if (state_ == TweakState::WaitingForSample)
+    Timer3Timer();
+  else if (state_ == TweakState::Session || state_ == TweakState::Settling)
+    Timer2Timer();
+}
+
 void LineTweaks::Timer3Timer() {
-  if (state_ != TweakState::WaitingForSample) {
-    timer3_->stop();
-    return;
-  }
-  if (!cycle_.SampleInProgress()) {
-    timer3_->stop();
+  if (state_ != TweakState::WaitingForSample) return;
+  if (!cycle_.SampleInProgress())
     RunTweak(true);
-  } else if (SecondsSince(waitStart_) >= kWaitForSampleSeconds) {
-    timer3_->stop();
+  else if (SecondsSince(waitStart_) >= kWaitForSampleSeconds)
     RunTweak(false);
-  }
 }
 
 void LineTweaks::Timer2Timer() {
@@ -180,7 +187,6 @@ void LineTweaks::RunTweak(bool modemResponded) {
   }
   progress_ = 0;
   tweakStart_ = clock_.Now();
-  timer2_->start();
   session_.TweakCommand =
       choices_.CustomBox ? choices_.CustomEdit : BuildTweakCommand(Profile ? Profile() : ModemProfile{}, choices_).Command;
   state_ = TweakState::Session;
@@ -202,8 +208,6 @@ void LineTweaks::SessionDone(EventCode result) {
 }
 
 void LineTweaks::Finish(bool responded, bool succeeded) {
-  timer2_->stop();
-  timer3_->stop();
   state_ = TweakState::Idle;
   display_.SetVisible(kProgressBar, false);
   display_.SetVisible(kWaitLabel, false);
@@ -215,8 +219,6 @@ void LineTweaks::Finish(bool responded, bool succeeded) {
 }
 
 void LineTweaks::Abandon() {
-  timer2_->stop();
-  timer3_->stop();
   wasRecording_ = false;
   if (state_ == TweakState::Idle) return;
   state_ = TweakState::Idle;

@@ -6,8 +6,10 @@
 // A tweak goes idle -> (Apply) waiting for a running sample (at most 30 s) -> session (the
 // telnet worker, like any sample) -> settling (until a minute after the session began) ->
 // idle. Main thread only. The page's labels, the progress bar and the built command are
-// display values; the two one-second timers count on the engine's clock, so the progress is
-// the wall-clock seconds since the tweak began.
+// display values. The tweak keeps no timer: NextDue says when its watchdog (30 s after Apply
+// while a sample is out) or its next whole second of progress comes, and the engine's
+// schedule calls RunDue then, so the progress is the wall-clock seconds since the tweak began
+// and a test moves it on in virtual time.
 //
 // A Close asked for during the tweak's session closes the program when the session is back;
 // a Stop or Pause is carried out then and recording is not resumed afterwards. A Stop during
@@ -17,13 +19,12 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "common/clock.h"
 #include "modem/modemprofile.h"
 #include "modem/tweakcommand.h"
 #include "services/eventcode.h"
-
-class QTimer;
 
 namespace quellar {
 
@@ -38,8 +39,8 @@ class LineTweaks : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kWaitForSampleSeconds = 30;  // Timer3's limit
-  static constexpr int kSettleSeconds = 60;         // Timer2 counts to this
+  static constexpr int kWaitForSampleSeconds = 30;  // the watchdog's limit
+  static constexpr int kSettleSeconds = 60;         // the progress counts to this
 
   LineTweaks(SampleCycle &cycle, TelnetState &session, DisplayValues &display, EventLog &log, const Clock &clock,
              QObject *parent = nullptr);
@@ -54,7 +55,7 @@ class LineTweaks : public QObject {
   void SNRMbarChange(int position);
   void CustomBoxChange(bool on);
   void ApplyButtonClick();
-  // Shutdown: timers stop and recording is not resumed.
+  // Shutdown: nothing more is due and recording is not resumed.
   void Abandon();
 
   const TweakChoices &Choices() const { return choices_; }
@@ -64,9 +65,13 @@ class LineTweaks : public QObject {
   bool ApplyEnabled() const { return state_ == TweakState::Idle; }
   bool SNRMbarEnabled() const { return state_ == TweakState::Idle && !choices_.CustomBox; }
 
-  // The timers' ticks (public for the page's tests; the timers call them every second).
-  void Timer2Timer();
-  void Timer3Timer();
+  // When the watchdog or the next second of progress is due; empty while idle.
+  std::optional<DateTime> NextDue() const;
+  // What is due now: the watchdog while waiting for a sample, the progress (and the end of
+  // the settling minute) while the tweak runs.
+  void RunDue();
+  void Timer2Timer();  // the progress
+  void Timer3Timer();  // the watchdog
 
  signals:
   // The page's state changed (enabled controls, progress).
@@ -86,8 +91,6 @@ class LineTweaks : public QObject {
   DisplayValues &display_;
   EventLog &log_;
   const Clock &clock_;
-  QTimer *timer2_;
-  QTimer *timer3_;
   TweakChoices choices_;
   TweakState state_ = TweakState::Idle;
   int snrTargetValue_ = 100;

@@ -32,8 +32,8 @@ void SampleCycle::SetResyncSince(DateTime now) {
 
 void SampleCycle::StartButtonClick() {
   if (sampleInProgress_ || synchronising_ || tweakRunning_) return;
-  restartTimerActive_ = false;
-  emit RestartTimerWanted(0);
+  restartAt_ = 0;
+  emit ScheduleChanged();
 
   if (CheckLoginDetails) {
     const QString problem = CheckLoginDetails();
@@ -62,12 +62,12 @@ void SampleCycle::StartButtonClick() {
 
   if (Options.Synchronise) {
     // Co-operation mode: the first sample waits for seconds 35 to 40 of a minute; the tick
-    // watches for them and then carries on with the start.
+    // at the next such second carries on with the start.
     synchronising_ = true;
     display_.Activitylight = QStringLiteral("Synchronising...");
     display_.ActivitylightVisible = true;
     Changed();
-    emit TimerWanted(true);
+    emit ScheduleChanged();
     return;
   }
   ContinueStart();
@@ -85,7 +85,7 @@ void SampleCycle::ContinueStart() {
   display_.ActivitylightVisible = true;
   state_ = RecordingState::Recording;
   emit StateChanged(state_);
-  emit TimerWanted(true);
+  emit ScheduleChanged();
   Changed();
 
   stopRequested_ = pauseRequested_ = closeRequested_ = false;
@@ -106,8 +106,8 @@ void SampleCycle::PauseButtonClick() { StopbuttonClick(true); }
 
 // One action for both buttons: carried out now, or recorded while a sample is out.
 void SampleCycle::StopbuttonClick(bool pause) {
-  emit TimerWanted(false);
   synchronising_ = false;  // a start still waiting for its second has sampled nothing yet
+  emit ScheduleChanged();
   if (sampleInProgress_) {
     (pause ? pauseRequested_ : stopRequested_) = true;
     display_.Activitylight = pause ? QStringLiteral("Pausing...") : QStringLiteral("Stopping...");
@@ -119,7 +119,6 @@ void SampleCycle::StopbuttonClick(bool pause) {
 }
 
 void SampleCycle::StopCommon() {
-  emit TimerWanted(false);
   SetFlashing(false);
   SetTray(QStringLiteral("BLUE"));
   consecutiveFailures_ = 0;
@@ -140,10 +139,7 @@ void SampleCycle::DoPause() {
   log_.LogEvent(ev::RecordingPaused);
   pauseTime_ = clock_.NowDateTime();
   freshStartPending_ = false;
-  if (Options.RestartBox) {
-    restartTimerActive_ = true;
-    emit RestartTimerWanted(std::clamp(Options.RestartEdit, 2, 30) * 60000);
-  }
+  if (Options.RestartBox) restartAt_ = FromMs(ToMs(pauseTime_) + std::clamp(Options.RestartEdit, 2, 30) * 60000LL);
   Settle(RecordingState::Paused, QStringLiteral("Recording paused"));
 }
 
@@ -157,13 +153,8 @@ void SampleCycle::Settle(RecordingState state, const QString &text) {
   display_.PauseEnabled = display_.StopEnabled = false;
   if (OnStopped) OnStopped(state_);
   emit StateChanged(state_);
+  emit ScheduleChanged();
   Changed();
-}
-
-void SampleCycle::RestartTimerFired() {
-  restartTimerActive_ = false;
-  emit RestartTimerWanted(0);
-  StartButtonClick();
 }
 
 bool SampleCycle::RequestClose() {
@@ -313,6 +304,25 @@ void SampleCycle::AdvanceNextSampleTime(DateTime now) {
   nextSampleTime_ = FromMs(next);
 }
 
+std::optional<DateTime> SampleCycle::NextDue() const {
+  if (synchronising_) {
+    // The next second from 35 to 40 of a minute: now, or second 35 of this or the next minute.
+    const QDateTime now = clock_.Now();
+    const int s = now.time().second();
+    if (s >= 35 && s <= 40) return ToDateTime(now);
+    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()), now.timeSpec());
+    return ToDateTime(minute.addSecs(s < 35 ? 35 : 95));
+  }
+  if (state_ == RecordingState::Recording) {
+    // A clock set back: due now, when Tick brings the grid back to the clock.
+    const DateTime now = clock_.NowDateTime();
+    if (ToMs(nextSampleTime_) - ToMs(now) > PeriodSeconds() * int64_t{1000}) return now;
+    return nextSampleTime_;
+  }
+  if (state_ == RecordingState::Paused && restartAt_ > 0) return restartAt_;
+  return std::nullopt;
+}
+
 void SampleCycle::Tick() {
   const QDateTime qnow = clock_.Now();
   const DateTime now = ToDateTime(qnow);
@@ -324,13 +334,30 @@ void SampleCycle::Tick() {
     }
     return;
   }
-  if (state_ != RecordingState::Recording || ToMs(now) < ToMs(nextSampleTime_)) return;
+  if (state_ == RecordingState::Paused && restartAt_ > 0 && ToMs(now) >= ToMs(restartAt_)) {
+    // "Restart recording after": the pause has lasted its minutes.
+    restartAt_ = 0;
+    emit ScheduleChanged();
+    StartButtonClick();
+    return;
+  }
+  if (state_ != RecordingState::Recording) return;
+  // A clock set back (or the hour a change from summer time repeats) leaves the next sample
+  // more than a period ahead: the grid keeps its phase but comes back to now, so no sample
+  // is lost waiting for the old time to come round again.
+  const int64_t periodMs = PeriodSeconds() * int64_t{1000};
+  if (const int64_t ahead = ToMs(nextSampleTime_) - ToMs(now); ahead > periodMs) {
+    nextSampleTime_ = FromMs(ToMs(nextSampleTime_) - (ahead - 1) / periodMs * periodMs);
+    emit ScheduleChanged();
+  }
+  if (ToMs(now) < ToMs(nextSampleTime_)) return;
 
   if (MinutesBetween(now, lastTimeZoneReload_) > 29) {
     ReloadTimeZoneRules();
     lastTimeZoneReload_ = now;
   }
   AdvanceNextSampleTime(now);
+  emit ScheduleChanged();
 
   if (sampleInProgress_) {
     // A whole further period has passed during one sample: skip this grid point.

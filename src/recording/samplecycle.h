@@ -5,6 +5,10 @@
 // The modem session runs off the main thread; everything here runs on the main thread. A
 // Stop, Pause or Close that arrives while a session is out is recorded and carried out when
 // the sample has been processed, Close first, then Stop, then Pause.
+//
+// The cycle keeps no timer of its own: NextDue() says when it next has something to do (the
+// next sample, the second a co-operation start waits for, the restart after a pause) and the
+// owner calls Tick() at that moment (DueTimer); ScheduleChanged says the moment moved.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +16,7 @@
 #include <utility>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/datetime.h"
@@ -88,7 +93,6 @@ class SampleCycle : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kTickMs = 100;
   static constexpr int smSample = 0;
   static constexpr int smTweak = 1;
   // The session result of a failed HG622 workaround (not an event of its own).
@@ -160,10 +164,12 @@ class SampleCycle : public QObject {
   bool TweakRunning() const { return tweakRunning_; }
   // A successful tweak retrains the line: it counts as a resync.
   void CountResync();
-  // The 100 ms tick; the owner's timer calls it while recording.
+  // What is due now: the start waiting for its second, the restart after a pause, the next
+  // sample. Nothing happens before its moment, so calling it early is harmless.
   void Tick();
-  // The auto-restart timer fired.
-  void RestartTimerFired();
+  // When Tick next has something to do; empty while nothing waits (not recording, or paused
+  // without a restart to come).
+  std::optional<DateTime> NextDue() const;
   // The option handlers.
   void SetSynchronise(bool on);
   void SetSampleRate(int seconds);
@@ -185,7 +191,8 @@ class SampleCycle : public QObject {
   const QString &ResyncText() const { return resyncText_; }
   int SamplePeriodMs() const { return PeriodSeconds() * 1000; }
   int ProcessedSamples() const { return processedSamples_; }
-  bool RestartTimerActive() const { return restartTimerActive_; }
+  bool RestartTimerActive() const { return restartAt_ > 0; }
+  DateTime RestartTime() const { return restartAt_; }
   const RecordingDisplay &Display() const { return display_; }
   const QString &TrayIconName() const { return trayIconName_; }
   int PeriodSeconds() const;
@@ -195,10 +202,8 @@ class SampleCycle : public QObject {
   void StateChanged(RecordingState state);
   // A sample has been processed (result 0) or ended with a failure (the result).
   void SampleFinished(EventCode result);
-  // The tick timer should run (true) or stop (false).
-  void TimerWanted(bool running);
-  // The auto-restart timer should run with this interval (0 = stop it).
-  void RestartTimerWanted(int intervalMs);
+  // What NextDue answers may have changed (a start, a stop, a pause, a sample's moment).
+  void ScheduleChanged();
   // The tray flasher should run or stop.
   void FlashingWanted(bool on);
 
@@ -246,7 +251,7 @@ class SampleCycle : public QObject {
   bool synchronising_ = false;
   bool startIsFresh_ = false;  // the Start being carried out begins a new recording
   bool resyncDetected_ = false;
-  bool restartTimerActive_ = false;
+  DateTime restartAt_ = 0;  // the restart after a pause (0: none to come)
   bool tweakRunning_ = false;
   DateTime sampleTime_ = 0;
   DateTime lastGoodSampleTime_ = 0;

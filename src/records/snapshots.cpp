@@ -131,6 +131,20 @@ bool SnapshotSchedule::Due(int hours, int minutes, int intervalHours, const QDat
   return false;
 }
 
+QDateTime SnapshotSchedule::NextTime(int hours, int minutes, int intervalHours, const QDateTime &now) const {
+  SnapshotSchedule fresh;
+  const SnapshotSchedule *s = this;
+  if (now.date() != date_ || built_ != std::array{hours, minutes, intervalHours}) {
+    fresh.Build(hours, minutes, intervalHours, now);
+    s = &fresh;
+  }
+  for (size_t i = 0; i < s->times_.size(); ++i)
+    if (!s->taken_[i]) return QDateTime(now.date(), QTime(s->times_[i] / 60, s->times_[i] % 60), now.timeSpec());
+  // All taken today: the schedule is made afresh on the next day, its first time untaken.
+  const int first = hours * 60 + minutes;
+  return QDateTime(now.date().addDays(1), QTime(first / 60 % 24, first % 60), now.timeSpec());
+}
+
 // ---- Pictures -------------------------------------------------------------------------
 
 Snapshots::Snapshots(SnapshotOptions &options, EventLog &log) : paths_(options), log_(log) {}
@@ -271,6 +285,19 @@ bool Snapshots::Tick(const QDateTime &now) {
   if (due) TakeAutoSnapshots(now);
   if (Options.DeleteOlderBox && (!lastCleanUp_.isValid() || lastCleanUp_.secsTo(now) >= 24 * 3600))
     DeleteOldSnapshots(now);
+  return due;
+}
+
+std::optional<QDateTime> Snapshots::NextDue(const QDateTime &now) const {
+  QDateTime due;
+  const auto earlier = [&due](const QDateTime &t) {
+    if (!due.isValid() || t < due) due = t;
+  };
+  if (Options.FirstAtTime)
+    earlier(schedule_.NextTime(Options.SnapshotHours, Options.SnapshotMinutes, Options.IntervalHours, now));
+  else
+    earlier(lastAuto_.isValid() ? lastAuto_.addSecs(qint64(Options.IntervalHours) * 3600) : now);
+  if (Options.DeleteOlderBox) earlier(lastCleanUp_.isValid() ? lastCleanUp_.addSecs(24 * 3600) : now);
   return due;
 }
 

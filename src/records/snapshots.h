@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 
 #include "records/snapshotpath.h"
@@ -78,6 +79,9 @@ class SnapshotSchedule {
   // True (and the entry marked taken) when an untaken time has come; rebuilt on a new date.
   bool Due(int hours, int minutes, int intervalHours, const QDateTime &now);
   const std::vector<int> &Times() const { return times_; }
+  // The moment Due next answers true: an untaken time today (earlier than now when one is
+  // still owed), else the first time of the next day.
+  QDateTime NextTime(int hours, int minutes, int intervalHours, const QDateTime &now) const;
 
  private:
   std::vector<int> times_;  // minutes after midnight
@@ -122,6 +126,9 @@ class Snapshots {
   // Called on each tick of the sampling cycle: an automatic run when one is due, and the
   // daily clean-up. True when an automatic run was taken.
   bool Tick(const QDateTime &now);
+  // When Tick next has something to do (an automatic run or the clean-up); empty when
+  // neither is on the schedule.
+  std::optional<QDateTime> NextDue(const QDateTime &now) const;
   // Starting or resuming recording restarts the interval of the linked schedule.
   void RecordingStarted(const QDateTime &now) { lastAuto_ = now; }
   // At exit: all active and/or all configured graphs, as the exit boxes say.

@@ -124,8 +124,21 @@ class EngineRig {
   // Moves the clock on by one period of `seconds` and takes the sample that is then due.
   bool Tick(int seconds) {
     clock_.AdvanceMs(seconds * 1000LL);
-    return Await([this] { engine_->Cycle().Tick(); });
+    return Await([this] { engine_->RunDue(); });
   }
+  // Virtual time: the clock jumps to the next moment the engine waits for, what is due there
+  // runs, and a sample it started is awaited. The moment (invalid when nothing is due).
+  QDateTime RunToNextDue() {
+    const std::optional<DateTime> due = engine_->NextDue();
+    if (!due) return {};
+    const QDateTime at = std::max(clock_.Now(), ToQDateTime(*due));
+    clock_.Set(at);
+    engine_->RunDue();
+    WaitFor([this] { return !engine_->Cycle().SampleInProgress(); });
+    return at;
+  }
+  void SetClock(const QDateTime &now) { clock_.Set(now); }
+  QDateTime Now() const { return clock_.Now(); }
   void Stop() {
     engine_->Cycle().StopButtonClick();
     WaitFor([this] { return engine_->Cycle().State() == RecordingState::NotRecording; });

@@ -30,12 +30,17 @@ class SampleCycleTest : public ::testing::Test {
     cycle.ShowMessage = [this](const QString &m) { messages << m; };
   }
 
-  // Runs the tick every 100 ms for `ms` milliseconds of clock time.
+  // Lets `ms` milliseconds of clock time pass in virtual time: the clock jumps to each moment
+  // the cycle says it is due, the tick runs there, and the clock ends `ms` after it began.
   void RunFor(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += SampleCycle::kTickMs) {
-      clock.AdvanceMs(SampleCycle::kTickMs);
+    const QDateTime end = clock.Now().addMSecs(ms);
+    for (auto due = cycle.NextDue(); due && ToQDateTime(*due) <= end; due = cycle.NextDue()) {
+      const QDateTime at = ToQDateTime(*due);
+      if (at > clock.Now()) clock.Set(at);
       cycle.Tick();
+      ++ticks;
     }
+    clock.Set(end);
   }
   int LinesEndingWith(const QString &text) const {
     int n = 0;
@@ -50,6 +55,7 @@ class SampleCycleTest : public ::testing::Test {
   FakeSession session;
   QString address = QStringLiteral("127.0.0.1");
   QStringList messages;
+  int ticks = 0;
 };
 
 TEST_F(SampleCycleTest, EmptyAddressRefusesToStart) {
@@ -157,16 +163,69 @@ TEST_F(SampleCycleTest, LoginFailurePausesAndRestartsWhenAsked) {
   cycle.Options.PauseBox = true;
   cycle.Options.RestartBox = true;
   cycle.Options.RestartEdit = 5;
-  int restartMs = -1;
-  QObject::connect(&cycle, &SampleCycle::RestartTimerWanted, [&](int ms) { restartMs = ms; });
   cycle.StartButtonClick();
   session.Finish(ev::IncorrectLogin);
   EXPECT_EQ(cycle.State(), RecordingState::Paused);
   EXPECT_EQ(cycle.Display().FailedLabel, "Incorrect login name or password");
-  EXPECT_EQ(restartMs, 5 * 60000);
-  cycle.RestartTimerFired();
+  ASSERT_TRUE(cycle.RestartTimerActive());
+  RunFor(5 * 60000 - 1);
+  EXPECT_EQ(cycle.State(), RecordingState::Paused);
+  RunFor(1);
   EXPECT_EQ(cycle.State(), RecordingState::Recording);
   EXPECT_EQ(LinesEndingWith("\tRecording resumed"), 1);
+  EXPECT_FALSE(cycle.RestartTimerActive());
+}
+
+// Nothing is due while not recording, or paused with no restart to come: the program then
+// has no reason to wake. Recording, the only moment is the next sample's.
+TEST_F(SampleCycleTest, NothingIsDueBetweenMomentsButTheNextSample) {
+  EXPECT_FALSE(cycle.NextDue());
+  cycle.StartButtonClick();
+  session.Finish();
+  EXPECT_EQ(FormatDateTime(*cycle.NextDue()), "05 Mar 2024 12:00:30");
+  RunFor(10 * 60000);
+  EXPECT_EQ(ticks, 20);  // one wake-up per sample, none in between
+  session.Finish();
+  cycle.PauseButtonClick();
+  EXPECT_FALSE(cycle.NextDue());
+  cycle.StartButtonClick();
+  session.Finish();
+  cycle.StopButtonClick();
+  EXPECT_FALSE(cycle.NextDue());
+}
+
+// A clock set while recording: stepped forward, the sample that is then due runs at once and
+// the grid skips what was missed; stepped back (or a summer-time hour repeated), the grid
+// comes back to the clock with its phase, so no sample waits for the old time to return.
+TEST_F(SampleCycleTest, AClockStepNeverCostsASample) {
+  struct Case {
+    int stepSeconds;
+    const char *nextSample;  // what the cycle says is due right after the step
+    const char *sampleAt;    // when that sample starts
+  };
+  const Case cases[] = {
+      {+3600, "05 Mar 2024 12:00:30", "05 Mar 2024 13:00:10"},  // overdue: at once
+      {-3600, "05 Mar 2024 11:00:10", "05 Mar 2024 11:00:30"},  // now: the grid comes back
+      {-20, "05 Mar 2024 11:59:50", "05 Mar 2024 12:00:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stepSeconds);
+    clock.Set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0)));
+    cycle.StartButtonClick();
+    session.Finish();
+    clock.Set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 10)).addSecs(c.stepSeconds));
+    const int before = session.started;
+    EXPECT_EQ(FormatDateTime(ToQDateTime(*cycle.NextDue())), c.nextSample);
+    QDateTime startedAt;
+    while (session.started == before) {
+      clock.Set(std::max(clock.Now(), ToQDateTime(*cycle.NextDue())));
+      cycle.Tick();
+      startedAt = clock.Now();
+    }
+    EXPECT_EQ(FormatDateTime(startedAt), c.sampleAt);
+    session.Finish();
+    cycle.StopButtonClick();
+  }
 }
 
 TEST_F(SampleCycleTest, StepsRunInOrderAndStatisticsCanEndTheSample) {
