@@ -7,7 +7,7 @@ QUELLAR_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libssl-dev libsimpleini-dev
+  libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libpng-dev libssl-dev libsimpleini-dev
   clang libclang-rt-14-dev
   busybox-static xvfb xauth python3
   python3-aiosmtpd openssl desktop-file-utils systemd

@@ -120,6 +120,8 @@ class TTraffic : public QObject {
   bool ScaleSnap() const { return scaleSnap_; }
   void SetScaleSnap(bool v);
   void SetSnapSize(int width, int height);
+  int SnapWidth() const { return snapWidth_; }
+  int SnapHeight() const { return snapHeight_; }
   const QString &VersionString() const { return versionString_; }
   void SetVersionString(const QString &v);
 

@@ -23,6 +23,7 @@
 #include "recording/datadir.h"
 #include "recording/linetweaks.h"
 #include "recording/optionrules.h"
+#include "recording/publishedchart.h"
 #include "recording/settingsbridge.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -781,23 +782,14 @@ void Engine::WireSnapshots() {
       {"rtxucChart", &LineCharts::rtxucChart},     {"LEFTRSChart", &LineCharts::LEFTRSChart},
       {"OHFErrChart", &LineCharts::OHFErrChart},   {"RSCorrchart", &LineCharts::RSCorrchart},
       {"TrafficperminChart", &LineCharts::TrafficperminChart}};
-  for (auto [name, member] : lineCharts) {
-    TLinechart *chart = &(charts_.get()->*member);
-    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
-  }
-  snapshots_->SetPainter(QStringLiteral("TrafficChart"), [this](const QString &f) { return traffic_->Chart().SaveToPNG(f); });
+  for (auto [name, member] : lineCharts) PublishChart(*snapshots_, this, QLatin1String(name), &(charts_.get()->*member));
+  PublishChart(*snapshots_, this, QStringLiteral("TrafficChart"), &traffic_->Chart());
   const std::pair<const char *, TBitchart ToneCharts::*> bitCharts[] = {{"Bitchart1", &ToneCharts::Bitchart1},
                                                                        {"Bitswapchart", &ToneCharts::Bitswapchart}};
-  for (auto [name, member] : bitCharts) {
-    TBitchart *chart = &(toneCharts_.get()->*member);
-    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
-  }
+  for (auto [name, member] : bitCharts) PublishChart(*snapshots_, this, QLatin1String(name), &(toneCharts_.get()->*member));
   const std::pair<const char *, TLinediagchart ToneCharts::*> diagCharts[] = {
       {"QLNchart", &ToneCharts::QLNchart}, {"HLogchart", &ToneCharts::HLogchart}, {"SNRchart", &ToneCharts::SNRchart}};
-  for (auto [name, member] : diagCharts) {
-    TLinediagchart *chart = &(toneCharts_.get()->*member);
-    snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
-  }
+  for (auto [name, member] : diagCharts) PublishChart(*snapshots_, this, QLatin1String(name), &(toneCharts_.get()->*member));
   snapshots_->Refresh = [this](SnapshotRunOptions &o) {
     const TrafficOptions &t = traffic_->Options;
     o.TrafficView = static_cast<int>(t.View);
@@ -924,7 +916,7 @@ void Engine::WireErrorAverages() {
     record_[46] = up;
   };
   e.ES.Chart().SetVersionString(QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION));
-  snapshots_->SetPainter(QStringLiteral("ESChart"), [this](const QString &f) { return errors_->ES.Chart().SaveToPNG(f); });
+  PublishChart(*snapshots_, this, QStringLiteral("ESChart"), &errors_->ES.Chart());
   cycle_.SetStep(SampleStep::ErrorAverageTime, [this] {
     errors_->AddRecordedTime(cycle_.PeriodSeconds());
     return StepResult::Next();

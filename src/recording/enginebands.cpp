@@ -7,6 +7,7 @@
 #include "modem/telnetform.h"
 #include "parsing/bandparams.h"
 #include "recording/engine.h"
+#include "recording/publishedchart.h"
 #include "recording/settingsbridge.h"
 #include "records/snapshots.h"
 #include "services/attenuationlog.h"
@@ -58,10 +59,8 @@ void Engine::WireBands() {
   };
   cycle_.SetStep(SampleStep::BandParameters, [this] { return ReadBandParameters(); });
 
-  snapshots_->SetPainter(QStringLiteral("SNRMpbChartup"),
-                         [this](const QString &file) { return bandCharts_->SNRMpbChartup.SaveToPNG(file); });
-  snapshots_->SetPainter(QStringLiteral("SNRMpbChartdown"),
-                         [this](const QString &file) { return bandCharts_->SNRMpbChartdown.SaveToPNG(file); });
+  PublishChart(*snapshots_, this, QStringLiteral("SNRMpbChartup"), &bandCharts_->SNRMpbChartup);
+  PublishChart(*snapshots_, this, QStringLiteral("SNRMpbChartdown"), &bandCharts_->SNRMpbChartdown);
 }
 
 void Engine::ApplyBandSettings() {

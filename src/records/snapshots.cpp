@@ -212,7 +212,9 @@ void Snapshots::DoSnapshots(const QString &sender, bool forWeb, const QDateTime 
     } else if (!Options.On(all ? g.showOption : g.autosave)) {
       continue;
     }
-    if (forWeb)
+    if (forWeb && PublishForWeb)
+      PublishForWeb(QLatin1String(g.chart), Options.WebFolder + QLatin1String(g.webName));
+    else if (forWeb)
       PaintWhole(QLatin1String(g.chart), Options.WebFolder + QLatin1String(g.webName));
     else
       Paint(g, fileOf(g));

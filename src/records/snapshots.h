@@ -9,6 +9,7 @@
 // names the boxes that concern each graph and nothing else has to know them.
 
 #include <QDateTime>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,21 @@ class Snapshots {
   // part of one. False when the chart has no painter or the picture cannot be written.
   bool PaintWhole(const QString &chart, const QString &file);
   bool HasPainter(const QString &chart) const { return painters_.count(chart) > 0; }
+  // A chart that can hand over its picture as an image (drawn here, written elsewhere), and
+  // the count of its changes: the web pictures draw again only what changed.
+  using Renderer = std::function<QImage()>;
+  void SetRenderer(const QString &chart, Renderer renderer) { renderers_[chart] = std::move(renderer); }
+  const Renderer *RendererOf(const QString &chart) const {
+    auto it = renderers_.find(chart);
+    return it == renderers_.end() ? nullptr : &it->second;
+  }
+  void MarkChanged(const QString &chart) { ++generations_[chart]; }
+  uint64_t Generation(const QString &chart) const {
+    auto it = generations_.find(chart);
+    return it == generations_.end() ? 0 : it->second;
+  }
+  // Where the all-graphs runs for the web put each picture; PaintWhole when not set.
+  std::function<bool(const QString &chart, const QString &file)> PublishForWeb;
   // The lines of a text view, by its name.
   TextSource TextOf;
   // Brings options kept outside the settings (the traffic view, traffic monitoring) up to
@@ -147,6 +163,8 @@ class Snapshots {
   SnapshotOptions &paths_;
   EventLog &log_;
   std::map<QString, Painter> painters_;
+  std::map<QString, Renderer> renderers_;
+  std::map<QString, uint64_t> generations_;
   SnapshotSchedule schedule_;
   QDateTime lastAuto_;
   QDateTime lastCleanUp_;

@@ -129,13 +129,31 @@ QStringList InsertBeforePre(QStringList lines, const QStringList &insert) {
 
 QString HtmlText(const QString &text) { return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\"")); }
 
-WebPages::WebPages(EventLog &log, Snapshots &snapshots) : log_(log), snapshots_(snapshots) {}
+WebPages::WebPages(EventLog &log, Snapshots &snapshots)
+    : log_(log),
+      snapshots_(snapshots),
+      pictures_(std::make_unique<PictureWriter>([this](const QString &) {
+        // Once for the pictures of one set of pages, as when they were written in one go.
+        if (!std::exchange(pictureFailureTold_, true)) log_.LogMessage(kSomeFailed);
+      })) {
+  snapshots_.PublishForWeb = [this](const QString &chart, const QString &file) { return PublishPicture(chart, file); };
+}
 
-WebPages::~WebPages() { Shutdown(); }
+WebPages::~WebPages() {
+  toDraw_.clear();  // the charts may be gone; what is encoding already still lands
+  Shutdown();
+  snapshots_.PublishForWeb = nullptr;
+}
 
 void WebPages::Shutdown() {
+  FinishPictures();
   server_.Stop();
   running_ = false;
+}
+
+void WebPages::FinishPictures() {
+  while (!toDraw_.empty()) DrawNextPicture();
+  pictures_->WaitForDone();
 }
 
 // ---- The switches --------------------------------------------------------------------
@@ -257,6 +275,8 @@ bool WebPages::WriteWhole(const QString &file, const QString &text) {
 // ---- After each sample ---------------------------------------------------------------
 
 void WebPages::GenerateWebPages(const QDateTime &now) {
+  now_ = now;
+  pictureFailureTold_ = false;
   const QString folder = WithSlash(Options.Folder);
   if (!Options.WebserverBox && !Options.WebserverSaveBox) return;
   if (folder.isEmpty() || !QDir().mkpath(folder)) {
@@ -321,9 +341,44 @@ bool WebPages::WriteImages(const QDateTime &now) {
     if (!*item.image || !Options.On(item.publish) || !Options.On(item.show)) continue;
     // A graph this build does not draw has no picture to publish.
     if (!snapshots_.HasPainter(QLatin1String(item.chart))) continue;
-    if (!snapshots_.PaintWhole(QLatin1String(item.chart), folder + QLatin1String(item.image))) return false;
+    if (!PublishPicture(QLatin1String(item.chart), folder + QLatin1String(item.image))) return false;
   }
   return true;
+}
+
+bool WebPages::PublishPicture(const QString &chart, const QString &file) {
+  if (!snapshots_.RendererOf(chart)) return snapshots_.PaintWhole(chart, file);
+  const Published &last = published_[file];
+  // Unchanged since it was written, and still there: nothing to draw. An hour at most, for
+  // what a picture shows of the time itself (the month of the traffic graph, say).
+  if (last.chart == chart && last.generation == snapshots_.Generation(chart) && last.at.isValid() &&
+      last.at.secsTo(now_) < 3600 && last.at <= now_ && QFileInfo::exists(file))
+    return true;
+  for (const ToDraw &d : toDraw_)
+    if (d.file == file && d.chart == chart) return true;  // already waiting for its turn
+  if (toDraw_.empty())
+    QMetaObject::invokeMethod(&context_, [this] { DrawNextPicture(); }, Qt::QueuedConnection);
+  toDraw_.push_back({chart, file});
+  return true;
+}
+
+// One picture per turn of the event loop: drawn here, encoded and placed by the workers.
+void WebPages::DrawNextPicture() {
+  if (toDraw_.empty()) return;
+  const ToDraw d = toDraw_.front();
+  toDraw_.pop_front();
+  if (!toDraw_.empty())
+    QMetaObject::invokeMethod(&context_, [this] { DrawNextPicture(); }, Qt::QueuedConnection);
+  const Snapshots::Renderer *render = snapshots_.RendererOf(d.chart);
+  if (!render) return;
+  const uint64_t generation = snapshots_.Generation(d.chart);
+  QImage image = (*render)();
+  if (image.isNull()) {
+    if (!std::exchange(pictureFailureTold_, true)) log_.LogMessage(kSomeFailed);
+    return;
+  }
+  published_[d.file] = {d.chart, generation, now_};
+  pictures_->Write(d.file, std::move(image));
 }
 
 bool WebPages::MakeFromTemplate(const QString &templateName, const QString &output, const QString &view) {

@@ -4,9 +4,12 @@
 // from their templates, the combined page and the text pages - and the built-in server
 // (WebServer) serves that folder under "/files/" with the latest figures on "/metrics".
 //
-// Everything here runs on the main thread. Every file is written whole under a temporary
-// name and renamed into place, so the server's threads, which only read the folder, never
-// send half a file. The templates and "mime.types" ship with the program and are only read:
+// Everything here runs on the main thread, but for the pictures' encoding. Every file is
+// written whole under a temporary name and renamed into place, so the server's threads, which
+// only read the folder, never send half a file. A picture is drawn again only when its chart
+// changed since it was last written (or an hour has passed, or the file has gone): the
+// drawing waits for the event loop, one chart per turn, so a sample's pages never hold the
+// window up for long, and PictureWriter's workers encode and place it. The templates and "mime.types" ship with the program and are only read:
 // the refresh period is written into the copies the folder gets.
 //
 // The option switches act through callbacks, so the settings (and the window) follow when
@@ -14,12 +17,16 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <deque>
+#include <map>
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <span>
 
+#include "web/picturewriter.h"
 #include "web/webserver.h"
 
 namespace quellar {
@@ -109,8 +116,12 @@ class WebPages {
   void WebserverDirEditChange(const QString &folder);
   // Deletes the files the web pages write from folder, then the folder when that empties it.
   void DeleteWebFiles(const QString &folder);
-  // At exit: the server stops with the program.
+  // At exit: the server stops with the program; pictures on their way are put in place.
   void Shutdown();
+  // Pictures of the last pages still to be drawn or written.
+  bool PicturesPending() const { return !toDraw_.empty() || pictures_->Pending(); }
+  // Draws and writes every picture still pending (a test's or the exit's wait).
+  void FinishPictures();
 
  private:
   void SwitchWebserverOff();
@@ -120,6 +131,20 @@ class WebPages {
   bool CopyTemplates(const QString &folder);
   bool MakeFromTemplate(const QString &templateName, const QString &output, const QString &view);
   bool WriteImages(const QDateTime &now);
+  // Puts chart's picture in file: now for a chart that only paints into files, else after
+  // the sample when it changed.
+  bool PublishPicture(const QString &chart, const QString &file);
+  void DrawNextPicture();
+
+  struct Published {
+    QString chart;
+    uint64_t generation = 0;
+    QDateTime at;
+  };
+  struct ToDraw {
+    QString chart;
+    QString file;
+  };
   void WriteCombinedPage();
 
   EventLog &log_;
@@ -127,6 +152,12 @@ class WebPages {
   WebServer server_;
   bool running_ = false;
   bool switching_ = false;  // a change this class makes through the callbacks
+  QDateTime now_;           // the time of the pages being written
+  bool pictureFailureTold_ = false;
+  std::map<QString, Published> published_;  // by file
+  std::deque<ToDraw> toDraw_;
+  QObject context_;  // the drawing's turns on the event loop
+  std::unique_ptr<PictureWriter> pictures_;
 };
 
 }  // namespace quellar
