@@ -1,6 +1,7 @@
 // Encoding one web picture: a margin graph with a day of 30-second samples and the bit chart
-// of a 35b line, at 600 x 400, as PNG bytes. The arguments are zlib's level and 1 for the
-// "sub" filter with run-length matching (0: libpng's defaults, every filter tried per row);
+// of a 35b line, at 600 x 400, as PNG bytes. The arguments are zlib's level and the filtering
+// and matching of the rows (PngRows: 0 libpng's defaults, 1 sub, 2 sub with run-length
+// matching, 3 none, 4 up);
 // BM_EncodeChartPngQt is the image writer the snapshots use, for comparison. Reported beside
 // the time: the size of the file.
 #include <QBuffer>
@@ -62,15 +63,17 @@ void BM_EncodeChartPng(benchmark::State &state) {
   const QImage &image = Picture(int(state.range(2)));
   qsizetype bytes = 0;
   for (auto _ : state) {
-    const QByteArray png = EncodeChartPng(image, int(state.range(0)), state.range(1) != 0);
+    const QByteArray png = EncodeChartPng(image, int(state.range(0)), PngRows(state.range(1)));
     bytes = png.size();
     benchmark::DoNotOptimize(png.constData());
   }
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EncodeChartPng)
-    ->ArgsProduct({{1, 3, 6, 9}, {0, 1}, {0, 1}})
-    ->ArgNames({"level", "fast", "bitchart"})
+    ->ArgsProduct({{1, 6}, {int(PngRows::Adaptive), int(PngRows::Sub), int(PngRows::SubRle), int(PngRows::None),
+                            int(PngRows::Up)},
+                   {0, 1}})
+    ->ArgNames({"level", "rows", "bitchart"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_EncodeChartPngQt(benchmark::State &state) {

@@ -20,7 +20,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 }  // namespace
 
-QByteArray EncodeChartPng(const QImage &source, int level, bool fastFilters) {
+QByteArray EncodeChartPng(const QImage &source, int level, PngRows rows) {
   if (source.isNull()) return {};
   // 0xffRRGGBB words: B, G, R, X in memory on this little-endian machine; libpng is told to
   // swap to RGB and drop the X, so rows go in without a copy.
@@ -38,9 +38,15 @@ QByteArray EncodeChartPng(const QImage &source, int level, bool fastFilters) {
   png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, level);
-  if (fastFilters) {
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_strategy(png, Z_RLE);
+  switch (rows) {
+    case PngRows::Adaptive: break;
+    case PngRows::Sub: png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); break;
+    case PngRows::SubRle:
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+      png_set_compression_strategy(png, Z_RLE);
+      break;
+    case PngRows::None: png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); break;
+    case PngRows::Up: png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP); break;
   }
   png_write_info(png, info);
   png_set_bgr(png);
