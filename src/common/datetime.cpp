@@ -60,7 +60,17 @@ int64_t DaysBetween(DateTime a, DateTime b) { return MsBetween(a, b) / 86400000;
 
 QString FormatDateTime(const QDateTime &dt) { return C().toString(dt, u"dd MMM yyyy HH:mm:ss"); }
 QString FormatFileStamp(const QDateTime &dt) { return C().toString(dt, u"yyyy-MM-dd-HH.mm.ss"); }
-QString FormatDateTime(DateTime t) { return FormatDateTime(ToQDateTime(t)); }
+// A DateTime is already local wall-clock time: its text needs no time zone (and so no mktime,
+// which reads the zone file again on every call).
+QString FormatDateTime(DateTime t) {
+  const int64_t ms = ToMs(t);
+  const int64_t perDay = static_cast<int64_t>(kMsPerDay);
+  int64_t days = ms / perDay, rest = ms % perDay;
+  if (rest < 0) rest += perDay, --days;
+  const QDate date = kEpoch.addDays(days);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest));
+  return C().toString(date, u"dd MMM yyyy") + u' ' + C().toString(time, u"HH:mm:ss");
+}
 QString FormatDate(DateTime t) { return C().toString(ToQDateTime(t).date(), u"dd MMM yyyy"); }
 QString FormatIsoDate(DateTime t) { return C().toString(ToQDateTime(t).date(), u"yyyy-MM-dd"); }
 QString FormatFileStamp(DateTime t) { return FormatFileStamp(ToQDateTime(t)); }

@@ -9,7 +9,15 @@ namespace quellar {
 
 namespace {
 
-bool Has(QStringView line, QStringView label) { return line.contains(label); }
+// line.contains(label) for the short labels of the rules: the first character is found by
+// the library's vectorised search, the rest compared where it stands.
+bool Has(QStringView line, QStringView label) {
+  const QChar first = label.front();
+  const QStringView rest = label.sliced(1);
+  for (qsizetype i = line.indexOf(first); i >= 0 && i + label.size() <= line.size(); i = line.indexOf(first, i + 1))
+    if (line.sliced(i + 1, rest.size()) == rest) return true;
+  return false;
+}
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 bool IsUpperOrDigit(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
@@ -30,7 +38,7 @@ void SetStatus(StatsPass &p, QStringView line) {
 void SetRetrainReason(StatsPass &p, int i) {
   for (int j : {i, i + 1}) {
     const QStringView line = p.Line(j);
-    qsizetype k = line.indexOf(u"Retrain");
+    qsizetype k = line.indexOf(u"Retrain"_v);
     if (k < 0) continue;
     while (k < line.size() && !line[k].isDigit()) ++k;
     const qsizetype start = k;
@@ -91,7 +99,7 @@ void SetMode(StatsPass &p, QStringView line) {
 
 // "VDSL2 Profile:  Profile 17a" -> "17a".
 void SetProfile(StatsPass &p, QStringView line) {
-  qsizetype i = line.indexOf(u"VDSL2 Profile:") + 14;
+  qsizetype i = line.indexOf(u"VDSL2 Profile:"_v) + 14;
   while (i < line.size() && !line[i].isDigit()) ++i;
   const qsizetype start = i;
   while (i < line.size() && !IsBlank(line[i])) ++i;
@@ -107,8 +115,8 @@ void SetTrellis(StatsPass &p, QStringView line) {
     const qsizetype k = line.indexOf(dir);
     return k >= 0 && k + 3 < line.size() && line[k + 3] == u'N' ? QStringLiteral("ON") : QStringLiteral("OFF");
   };
-  p.stats.TrellisUp = state(u"U:");
-  p.stats.TrellisDown = state(u"D:");
+  p.stats.TrellisUp = state(u"U:"_v);
+  p.stats.TrellisDown = state(u"D:"_v);
   p.Slot(84, p.stats.TrellisUp);
   p.Slot(85, p.stats.TrellisDown);
 }
@@ -168,10 +176,10 @@ int LossCounters(StatsPass &p, int i) {
 void SinceLinkScan(StatsPass &p) {
   const int n = p.Count();
   for (int i = n - 1; i >= 0 && i >= n - 17; --i) {
-    if (!Has(p.Line(i), u"Since Link")) continue;
+    if (!Has(p.Line(i), u"Since Link"_v)) continue;
     p.Take(Mark::LOS);
     for (int j = i; j < n; ++j)
-      if (Starts(p.Line(j), u"LOS:")) {
+      if (Starts(p.Line(j), u"LOS:"_v)) {
         LossCounters(p, j);
         break;
       }
@@ -186,39 +194,39 @@ int ApplyRule(StatsPass &p, int i) {
   const bool ginp = p.ginp;
   // A label not taken yet in this sample, at the start of the line or anywhere in it.
   const auto starts = [&](Mark m, QStringView label) { return p.Once(m, [&] { return Starts(line, label); }); };
-  const auto has = [&](Mark m, QStringView label) { return p.Once(m, [&] { return line.contains(label); }); };
+  const auto has = [&](Mark m, QStringView label) { return p.Once(m, [&] { return Has(line, label); }); };
 
-  if (starts(Mark::Status, u"Status:")) {
+  if (starts(Mark::Status, u"Status:"_v)) {
     SetStatus(p, line);
     SetRetrainReason(p, i);
-  } else if (starts(Mark::Max, u"Max")) {
+  } else if (starts(Mark::Max, u"Max"_v)) {
     MaxRate(p, line);
   } else if (p.Once(Mark::Speed,
-                    [&] { return (Has(line, u"Upstream rate") && !Starts(line, u"Max")) || Starts(line, u"Rate"); })) {
-    p.Speed(Starts(line, u"Rate") ? Pair(line) : UpFirst(Pair(line, true)));
-    if (Starts(line, u"Status:")) SetStatus(p, line);
-  } else if (starts(Mark::Link, u"Link")) {
+                    [&] { return (Has(line, u"Upstream rate"_v) && !Starts(line, u"Max"_v)) || Starts(line, u"Rate"_v); })) {
+    p.Speed(Starts(line, u"Rate"_v) ? Pair(line) : UpFirst(Pair(line, true)));
+    if (Starts(line, u"Status:"_v)) SetStatus(p, line);
+  } else if (starts(Mark::Link, u"Link"_v)) {
     SetLinkPower(p, line);
-  } else if (starts(Mark::Mode, u"Mode")) {
+  } else if (starts(Mark::Mode, u"Mode"_v)) {
     SetMode(p, line);
-  } else if (has(Mark::Profile, u"VDSL2 Profile:")) {
+  } else if (has(Mark::Profile, u"VDSL2 Profile:"_v)) {
     SetProfile(p, line);
-  } else if (has(Mark::TpsTc, u"TPS-TC")) {
-    s.TpsTc = Has(line, u"ATM")   ? QStringLiteral("ATM")
-              : Has(line, u"PTM") ? QStringLiteral("PTM")
+  } else if (has(Mark::TpsTc, u"TPS-TC"_v)) {
+    s.TpsTc = Has(line, u"ATM"_v)   ? QStringLiteral("ATM")
+              : Has(line, u"PTM"_v) ? QStringLiteral("PTM")
                                   : QStringLiteral("Unknown");
     p.Slot(11, s.TpsTc);
-  } else if (has(Mark::Trellis, u"Trellis:")) {
+  } else if (has(Mark::Trellis, u"Trellis:"_v)) {
     SetTrellis(p, line);
-  } else if (has(Mark::LineStatus, u"Line Status:")) {
+  } else if (has(Mark::LineStatus, u"Line Status:"_v)) {
     SetLineStatus(p, line);
-  } else if (has(Mark::Snr, u"SNR")) {
+  } else if (has(Mark::Snr, u"SNR"_v)) {
     p.Margin(Pair(line));
-  } else if (has(Mark::Attn, u"Attn")) {
+  } else if (has(Mark::Attn, u"Attn"_v)) {
     p.Attenuation(Pair(line));
-  } else if (has(Mark::Pwr, u"Pwr")) {
+  } else if (has(Mark::Pwr, u"Pwr"_v)) {
     p.Power(Pair(line));
-  } else if (has(Mark::Framing, u"B:")) {
+  } else if (has(Mark::Framing, u"B:"_v)) {
     // B and the five lines after it: M, T, R, S, L, whatever their labels.
     int slot = 90;
     for (StatsCounter c : {StatsCounter::B, StatsCounter::M, StatsCounter::T, StatsCounter::R, StatsCounter::S,
@@ -227,109 +235,109 @@ int ApplyRule(StatsPass &p, int i) {
       ++i, slot += 2;
     }
     return i - 1;
-  } else if (starts(Mark::Depth, u"D:")) {
+  } else if (starts(Mark::Depth, u"D:"_v)) {
     // Without G.INP a second "D:" close below (the ADSL2 framing after the G.dmt one) wins.
     if (!ginp)
       for (int j = i + 1; j <= i + 11; ++j)
-        if (Starts(p.Line(j), u"D:")) {
+        if (Starts(p.Line(j), u"D:"_v)) {
           i = j;
           break;
         }
     p.Depth(Pair(p.Line(i)));
-  } else if (ginp && starts(Mark::RxQ, u"RxQ")) {
+  } else if (ginp && starts(Mark::RxQ, u"RxQ"_v)) {
     p.Raw(StatsCounter::RxQueue, Pair(line), 9, 24, 25);
-    if (Starts(p.Line(i + 1), u"TxQ")) p.Raw(StatsCounter::TxQueue, Pair(p.Line(i + 1)), 10, 27, 28);
-    if (Has(p.Line(i + 2), u"raming")) {
+    if (Starts(p.Line(i + 1), u"TxQ"_v)) p.Raw(StatsCounter::TxQueue, Pair(p.Line(i + 1)), 10, 27, 28);
+    if (Has(p.Line(i + 2), u"raming"_v)) {
       const NumberPair framing = Pair(p.Line(i + 2));
       p.Raw(StatsCounter::GInpFraming, framing, 11, 30, 31);
       s.GInpUp = framing.Second != 0 ? QStringLiteral("Enabled") : QStringLiteral("Not enabled");
     }
-    if (Has(p.Line(i + 3), u"ookback")) p.Raw(StatsCounter::GInpLookback, Pair(p.Line(i + 3)), 12, 33, 34);
-    if (Starts(p.Line(i + 4), u"RRC")) p.Raw(StatsCounter::RRCBits, Pair(p.Line(i + 4)), 13);
+    if (Has(p.Line(i + 3), u"ookback"_v)) p.Raw(StatsCounter::GInpLookback, Pair(p.Line(i + 3)), 12, 33, 34);
+    if (Starts(p.Line(i + 4), u"RRC"_v)) p.Raw(StatsCounter::RRCBits, Pair(p.Line(i + 4)), 13);
     return i + 4;
-  } else if (ginp && p.Taken(Mark::Depth) && Starts(line, u"D:")) {
+  } else if (ginp && p.Taken(Mark::Depth) && Starts(line, u"D:"_v)) {
     p.Raw(StatsCounter::D1, Pair(line), 19, 121, 122);
-  } else if (p.Once(Mark::SfOhf, [&] { return Starts(line, u"SF:") || Starts(line, u"OHF"); })) {
+  } else if (p.Once(Mark::SfOhf, [&] { return Starts(line, u"SF:"_v) || Starts(line, u"OHF"_v); })) {
     // superframe counts: not used
-  } else if (p.Once(Mark::OHFErr, [&] { return Starts(line, u"SFErr") || Starts(line, u"OHFErr"); })) {
+  } else if (p.Once(Mark::OHFErr, [&] { return Starts(line, u"SFErr"_v) || Starts(line, u"OHFErr"_v); })) {
     p.Counter(StatsCounter::OHFErr, Pair(line));
-  } else if (starts(Mark::RS, u"RS")) {
+  } else if (starts(Mark::RS, u"RS"_v)) {
     const NumberPair rs = Pair(line);
     p.Raw(StatsCounter::RS, rs);
     s.RsCountDown = rs.First;
     s.RsCountUp = rs.Second;
-  } else if (starts(Mark::RSCorr, u"RSCorr")) {
+  } else if (starts(Mark::RSCorr, u"RSCorr"_v)) {
     p.Counter(StatsCounter::RSCorr, Pair(line));
-  } else if (starts(Mark::RSUnCorr, u"RSUnCorr")) {
+  } else if (starts(Mark::RSUnCorr, u"RSUnCorr"_v)) {
     RsUncorr(p, Pair(line));
-  } else if (ginp && p.Taken(Mark::OHFErr) && Starts(line, u"OHFErr")) {
+  } else if (ginp && p.Taken(Mark::OHFErr) && Starts(line, u"OHFErr"_v)) {
     // Second bearer: OHFErr, then RSCorr two lines below and RSUnCorr after it.
     p.Counter(StatsCounter::OHFErr1, Pair(line));
-    if (Starts(p.Line(i + 2), u"RSCorr")) p.Counter(StatsCounter::RSCorr1, Pair(p.Line(i + 2)));
-    if (Starts(p.Line(i + 3), u"RSUnCorr")) p.Counter(StatsCounter::RSUnCorr1, Pair(p.Line(i + 3)));
+    if (Starts(p.Line(i + 2), u"RSCorr"_v)) p.Counter(StatsCounter::RSCorr1, Pair(p.Line(i + 2)));
+    if (Starts(p.Line(i + 3), u"RSUnCorr"_v)) p.Counter(StatsCounter::RSUnCorr1, Pair(p.Line(i + 3)));
     return i + 3;
   } else if (ginp && !p.Taken(Mark::RtxTx)) {
     // Every line up to the retransmission counters is passed over.
-    if (!Starts(line, u"rtx_tx")) return i;
+    if (!Starts(line, u"rtx_tx"_v)) return i;
     p.Take(Mark::RtxTx);
     p.Counter(StatsCounter::rtx_tx, Pair(line), 2);
-    if (Starts(p.Line(i + 1), u"rtx_c")) p.Counter(StatsCounter::rtx_c, Pair(p.Line(i + 1)), 3);
-    if (Starts(p.Line(i + 2), u"rtx_uc")) p.Counter(StatsCounter::rtx_uc, Pair(p.Line(i + 2)), 4);
+    if (Starts(p.Line(i + 1), u"rtx_c"_v)) p.Counter(StatsCounter::rtx_c, Pair(p.Line(i + 1)), 3);
+    if (Starts(p.Line(i + 2), u"rtx_uc"_v)) p.Counter(StatsCounter::rtx_uc, Pair(p.Line(i + 2)), 4);
     return i + 2;
   } else if (ginp && !p.Taken(Mark::LEFTRS)) {
-    if (!Starts(line, u"LEFTRS")) return i;
+    if (!Starts(line, u"LEFTRS"_v)) return i;
     p.Take(Mark::LEFTRS);
     p.Counter(StatsCounter::LEFTRS, Pair(line), 5);
-    if (Starts(p.Line(i + 1), u"minEFTR")) p.Raw(StatsCounter::minEFTR, Pair(p.Line(i + 1)), 6, 110, 111);
-    if (Starts(p.Line(i + 2), u"errFreeBits")) p.Raw(StatsCounter::errFreeBits, Pair(p.Line(i + 2)), 7);
+    if (Starts(p.Line(i + 1), u"minEFTR"_v)) p.Raw(StatsCounter::minEFTR, Pair(p.Line(i + 1)), 6, 110, 111);
+    if (Starts(p.Line(i + 2), u"errFreeBits"_v)) p.Raw(StatsCounter::errFreeBits, Pair(p.Line(i + 2)), 7);
     return i + 2;
-  } else if (starts(Mark::HEC, u"HEC")) {
+  } else if (starts(Mark::HEC, u"HEC"_v)) {
     p.Counter(StatsCounter::HEC, Pair(line));
-  } else if (starts(Mark::OCD, u"OCD") || starts(Mark::LCD, u"LCD") || starts(Mark::TotalCells, u"Total Cells") ||
-             starts(Mark::DataCells, u"Data Cells") || starts(Mark::DropCells, u"Drop Cells") ||
-             starts(Mark::BitErrors, u"Bit Errors")) {
+  } else if (starts(Mark::OCD, u"OCD"_v) || starts(Mark::LCD, u"LCD"_v) || starts(Mark::TotalCells, u"Total Cells"_v) ||
+             starts(Mark::DataCells, u"Data Cells"_v) || starts(Mark::DropCells, u"Drop Cells"_v) ||
+             starts(Mark::BitErrors, u"Bit Errors"_v)) {
     // ATM cell counts: not used
-  } else if (starts(Mark::ES, u"ES")) {
+  } else if (starts(Mark::ES, u"ES"_v)) {
     const NumberPair es = Pair(line);
     p.Slots(41, 42, es);
     p.Counter(StatsCounter::ES, es);
-  } else if (starts(Mark::SES, u"SES")) {
+  } else if (starts(Mark::SES, u"SES"_v)) {
     const NumberPair ses = Pair(line);
     p.Slots(43, 44, ses);
     p.Counter(StatsCounter::SES, ses);
-  } else if (starts(Mark::UAS, u"UAS")) {
+  } else if (starts(Mark::UAS, u"UAS"_v)) {
     p.Raw(StatsCounter::UAS, Pair(line), 0, 113, 114);
-  } else if (starts(Mark::INP, u"INP")) {
+  } else if (starts(Mark::INP, u"INP"_v)) {
     p.Inp(Pair(line));
-    if (Starts(p.Line(i + 1), u"INPRein")) p.Raw(StatsCounter::INPRein, Pair(p.Line(i + 1)), 16, 12, 13);
+    if (Starts(p.Line(i + 1), u"INPRein"_v)) p.Raw(StatsCounter::INPRein, Pair(p.Line(i + 1)), 16, 12, 13);
     return i + 1;
-  } else if (p.Once(Mark::Delay, [&] { return line.startsWith(u"delay", Qt::CaseInsensitive); })) {
+  } else if (p.Once(Mark::Delay, [&] { return line.startsWith(u"delay"_v, Qt::CaseInsensitive); })) {
     p.Raw(StatsCounter::Delay, Pair(line), ginp ? 17 : 0, 119, 120);
-  } else if (starts(Mark::PER, u"PER") || starts(Mark::OR, u"OR:")) {
+  } else if (starts(Mark::PER, u"PER"_v) || starts(Mark::OR, u"OR:"_v)) {
     // error rates: not used
-  } else if (ginp && p.Taken(Mark::INP) && Starts(line, u"INP")) {
+  } else if (ginp && p.Taken(Mark::INP) && Starts(line, u"INP"_v)) {
     // Second bearer: INP, INPRein, delay.
     p.Raw(StatsCounter::INP1, Pair(line), 20, 117, 118);
-    if (Starts(p.Line(i + 1), u"INPRein")) p.Raw(StatsCounter::INPRein1, Pair(p.Line(i + 1)), 21, 14, 15);
-    if (p.Line(i + 2).startsWith(u"delay", Qt::CaseInsensitive))
+    if (Starts(p.Line(i + 1), u"INPRein"_v)) p.Raw(StatsCounter::INPRein1, Pair(p.Line(i + 1)), 21, 14, 15);
+    if (p.Line(i + 2).startsWith(u"delay"_v, Qt::CaseInsensitive))
       p.Raw(StatsCounter::Delay1, Pair(p.Line(i + 2)), 22, 16, 17);
     return i + 2;
-  } else if (starts(Mark::Bitswap, u"Bitswap")) {
+  } else if (starts(Mark::Bitswap, u"Bitswap"_v)) {
     BitSwaps(p, Pair(line));
-  } else if (starts(Mark::LOS, u"LOS:")) {
+  } else if (starts(Mark::LOS, u"LOS:"_v)) {
     return LossCounters(p, i);
-  } else if (starts(Mark::AS, u"AS")) {
+  } else if (starts(Mark::AS, u"AS"_v)) {
     const double uptime = Pair(line).First;
     p.Uptime(uptime);
     if (uptime >= 0) {
       s.UptimeText = UptimeTextFromSeconds(s.UptimeSeconds);
       p.parser.Display.Uptime = QStringLiteral("DSL uptime: ") + s.UptimeText;
     }
-  } else if (Starts(line, u"Total time") && !(p.Taken(Mark::CRC) && p.Taken(Mark::FEC))) {
+  } else if (Starts(line, u"Total time"_v) && !(p.Taken(Mark::CRC) && p.Taken(Mark::FEC))) {
     for (int j = i + 1; j <= i + 5; ++j) {
       const QStringView next = p.Line(j);
-      if (p.Once(Mark::FEC, [&] { return Starts(next, u"FEC"); })) p.Counter(StatsCounter::FEC, Pair(next));
-      else if (p.Once(Mark::CRC, [&] { return Starts(next, u"CRC"); })) p.Counter(StatsCounter::CRC, Pair(next));
+      if (p.Once(Mark::FEC, [&] { return Starts(next, u"FEC"_v); })) p.Counter(StatsCounter::FEC, Pair(next));
+      else if (p.Once(Mark::CRC, [&] { return Starts(next, u"CRC"_v); })) p.Counter(StatsCounter::CRC, Pair(next));
     }
     return i + 5;
   }

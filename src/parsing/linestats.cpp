@@ -52,7 +52,7 @@ void GInpTable::Set(int row, const QString &down, const QString &up) {
   for (const QString *value : {&down, &up}) {
     text += u'\t';
     text += *value;
-    if (value->size() < 16) text += QString(16 - value->size(), u' ');
+    if (value->size() < 16) text.resize(text.size() + 16 - value->size(), u' ');
   }
 }
 

@@ -14,24 +14,38 @@ bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Reads the number text that starts at i; leaves i on the character that ended it.
 double ReadNumber(QStringView line, qsizetype &i, QString &text) {
-  const QChar sep = DecimalSeparator();
-  std::string digits;  // short numbers stay in the string's own buffer
+  const char16_t sep = DecimalSeparator().unicode();
+  // The number as "C" text for from_chars; a number longer than any a modem prints is read
+  // from a string of its own.
+  char small[64];
+  std::string large;
+  size_t n = 0;
   bool hasDigit = false;
   const qsizetype start = i;
   for (; i < line.size(); ++i) {
-    const QChar c = line[i];
+    const char16_t c = line[i].unicode();
+    const bool digit = c >= u'0' && c <= u'9';
     const bool point = c == u'.' || c == u',';
-    if (!(IsDigit(c) || point || (i == start && c == u'-'))) break;
-    hasDigit = hasDigit || IsDigit(c);
-    digits += point ? '.' : char(c.unicode());
+    if (!(digit || point || (i == start && c == u'-'))) break;
+    hasDigit = hasDigit || digit;
+    const char ch = point ? '.' : char(c);
+    if (n < sizeof small)
+      small[n] = ch;
+    else if (n == sizeof small)
+      large.assign(small, n).push_back(ch);
+    else
+      large.push_back(ch);
+    ++n;
   }
-  text = line.mid(start, i - start).toString();
-  for (QChar &c : text)
-    if (c == u'.' || c == u',') c = sep;
+  text = line.sliced(start, i - start).toString();
+  if (sep != u'.' || text.contains(u','))
+    for (QChar &c : text)
+      if (c == u'.' || c == u',') c = QChar(sep);
 
   double value = 0;
-  const char *const last = digits.data() + digits.size();
-  const auto [end, ec] = std::from_chars(digits.data(), last, value);
+  const char *const first = n <= sizeof small ? small : large.data();
+  const char *const last = first + n;
+  const auto [end, ec] = std::from_chars(first, last, value);
   if (!hasDigit || ec != std::errc() || end != last || !std::isfinite(value))
     throw StatsFormatError("\"" + text.toStdString() + "\" is not a number");
   return value;

@@ -85,15 +85,18 @@ QString UptimeTextFromSeconds(uint32_t u) {
 
 std::vector<QStringView> SplitOutputViews(QStringView text) {
   std::vector<QStringView> lines;
-  lines.reserve(size_t(text.count(u'\n')) + 1);
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\n' && text[i] != u'\r') continue;
-    lines.push_back(text.mid(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+  lines.reserve(size_t(text.size() / 32) + 8);
+  const char16_t *const begin = text.utf16();
+  const char16_t *const end = begin + text.size();
+  const char16_t *start = begin;
+  for (const char16_t *c = begin; c < end; ++c) {
+    // Line ends are the only characters below 14 a modem's text has in any number.
+    if (*c > u'\r' || (*c != u'\n' && *c != u'\r')) continue;
+    lines.emplace_back(start, c - start);
+    if (*c == u'\r' && c + 1 < end && c[1] == u'\n') ++c;
+    start = c + 1;
   }
-  if (start < text.size()) lines.push_back(text.mid(start));
+  if (start < end) lines.emplace_back(start, end - start);
   return lines;
 }
 

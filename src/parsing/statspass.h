@@ -89,6 +89,10 @@ class StatsPass {
   std::bitset<size_t(Mark::Count)> taken_;
 };
 
+// A label as a view whose length is known when compiled: a plain u"..." array is measured
+// again (searched for its end) each time it is passed, and the rules pass hundreds a sample.
+constexpr QStringView operator""_v(const char16_t *text, size_t size) { return QStringView(text, qsizetype(size)); }
+
 // The label stands at the start of the line. Most lines fail on their first character, so
 // that is tested before the whole label.
 inline bool Starts(QStringView line, QStringView label) {
