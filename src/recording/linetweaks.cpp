@@ -135,7 +135,8 @@ std::optional<DateTime> LineTweaks::NextDue() const {
       return ToDateTime(waitStart_.addSecs(kWaitForSampleSeconds));
     case TweakState::Session:
     case TweakState::Settling:
-      return ToDateTime(tweakStart_.addSecs(std::min(SecondsSince(tweakStart_), kSettleSeconds - 1) + 1));
+      // The whole second after the one the progress shows (at once when the clock has passed it).
+      return ToDateTime(tweakStart_.addSecs(std::min(progress_, kSettleSeconds - 1) + 1));
     case TweakState::Idle:
       break;
   }

@@ -17,6 +17,15 @@ bool WriteFileAtomically(const QString &path, const QByteArray &data,
                                                                 QFileDevice::WriteOwner,
                          QString *error = nullptr);
 
+// For files written again at every sample (the web pages and their pictures): written whole
+// under a hidden name beside path (".name.part") and renamed over it, so a reader sees the old
+// file or the new one, never part of one, and a killed process leaves the old file. Not
+// synced to the disk: after a power cut the next sample writes it again. Two writers of the
+// same path must not overlap. The hidden name is never followed if it is a link.
+bool ReplaceFileUnsynced(const QString &path, const QByteArray &data,
+                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                         QString *error = nullptr);
+
 }  // namespace quellar
 
 namespace quellar {

@@ -1,9 +1,9 @@
 #include "web/picturewriter.h"
 
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include "charts/chartpicture.h"
+#include "settings/atomicfile.h"
 
 namespace quellar {
 
@@ -32,21 +32,16 @@ void PictureWriter::Write(const QString &file, QImage image) {
   });
 }
 
-// Writes the picture beside file and renames it into place, unless a newer picture for the
-// same file has been handed in meanwhile. False when it could not be written.
+// Puts the picture in place, unless a newer picture for the same file has been handed in
+// meanwhile. False when it could not be written. The workers encode side by side; the short
+// write and rename go one at a time, which also keeps them off each other's hidden file.
 bool PictureWriter::Land(const QString &file, const QByteArray &png, uint64_t sequence) {
   if (png.isEmpty()) return false;
-  QSaveFile out(file);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size()) return false;
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther);
   std::lock_guard lock(mutex_);
-  if (latest_[file] != sequence) {
-    out.cancelWriting();
-    return true;  // superseded, not failed
-  }
-  return out.commit();
+  if (latest_[file] != sequence) return true;  // superseded, not failed
+  return ReplaceFileUnsynced(file, png,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ReadOther);
 }
 
 }  // namespace quellar

@@ -1,8 +1,8 @@
 #pragma once
 // The web pictures' second half: PNG encoding and the file's replacement, on worker threads,
 // so the main thread only draws. Each picture goes to a hidden file beside its name and is
-// renamed over it once complete, so a web client sees the old picture or the new one, never
-// part of one. A picture handed in for a file supersedes one still on its way there: the
+// renamed over it once complete (ReplaceFileUnsynced), so a web client sees the old picture
+// or the new one, never part of one. A picture handed in for a file supersedes one still on its way there: the
 // older never lands after the newer.
 //
 // Two workers (the encoding of one picture is single-threaded; two keep both cores of a small

@@ -269,7 +269,20 @@ bool WebPages::CopyTemplates(const QString &folder) {
 }
 
 bool WebPages::WriteWhole(const QString &file, const QString &text) {
-  return WriteFileAtomically(file, text.toUtf8(), kFilePermissions);
+  // Most text pages read the same from one sample to the next (the per-tone tables, the band
+  // parameters...): a page whose text has not changed since it was written, and whose file is
+  // still there, is left as it is.
+  const QByteArray data = text.toUtf8();
+  const Written fingerprint{qHash(data), data.size()};
+  if (auto it = written_.find(file); it != written_.end() && it->second == fingerprint && QFileInfo::exists(file))
+    return true;
+  // Written again at every sample: replaced whole, not synced (see ReplaceFileUnsynced).
+  if (!ReplaceFileUnsynced(file, data, kFilePermissions)) {
+    written_.erase(file);
+    return false;
+  }
+  written_[file] = fingerprint;
+  return true;
 }
 
 // ---- After each sample ---------------------------------------------------------------

@@ -155,6 +155,12 @@ class WebPages {
   QDateTime now_;           // the time of the pages being written
   bool pictureFailureTold_ = false;
   std::map<QString, Published> published_;  // by file
+  struct Written {
+    size_t hash = 0;
+    qsizetype size = 0;
+    bool operator==(const Written &) const = default;
+  };
+  std::map<QString, Written> written_;  // the text last written to each page, by file
   std::deque<ToDraw> toDraw_;
   QObject context_;  // the drawing's turns on the event loop
   std::unique_ptr<PictureWriter> pictures_;
