@@ -81,8 +81,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
                                        bandCharts_->SNRMpbChartdown)),
       web_(std::make_unique<WebPages>(log_, *snapshots_)),
-      metrics_(std::make_unique<LineMetrics>()),
-      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)) {
+      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)),
+      metrics_(std::make_unique<LineMetrics>()) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "parsing/linestats.h"
 
@@ -63,7 +64,7 @@ class Writer {
     if (!labels.empty() || !common_.empty()) {
       out_ += '{';
       bool first = true;
-      for (const auto *set : {&common_, &labels}) {
+      for (const Labels *set : {&std::as_const(common_), &labels}) {
         for (const auto &[label, value] : *set) {
           if (!first) out_ += ',';
           first = false;

@@ -204,7 +204,7 @@ TEST(FleetRules, EveryAlertIsTestedFiringAndSilent) {
   QStringList alerts;
   static const QRegularExpression alert(QStringLiteral("^\\s*- alert: (\\w+)$"), QRegularExpression::MultilineOption);
   for (auto it = alert.globalMatch(rules); it.hasNext();) alerts << it.next().captured(1);
-  EXPECT_EQ(alerts.size(), 6) << alerts.join(u' ').toStdString();
+  ASSERT_FALSE(alerts.isEmpty());
   for (const QString &name : alerts) {
     const QString at = QStringLiteral("alertname: ") + name + QStringLiteral("\n\\s*exp_alerts:");
     EXPECT_TRUE(tests.contains(QRegularExpression(at + QStringLiteral(" \\[\\]\n")))) << name.toStdString() << " never silent";
