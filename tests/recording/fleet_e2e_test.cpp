@@ -42,13 +42,14 @@ QString ReadText(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// One headless Quellar on a configuration folder of its own; its output goes to a file in
+// One headless Quellar on a configuration folder; its output goes to files of its own in
 // that folder, for the message of a failed check.
 class Quellar {
  public:
-  Quellar(const QString &configDir, const QStringList &more = {}) : dir_(configDir) {
-    process_.setStandardOutputFile(dir_ + QStringLiteral("/run.out"));
-    process_.setStandardErrorFile(dir_ + QStringLiteral("/run.err"));
+  Quellar(const QString &configDir, const QStringList &more = {})
+      : dir_(configDir), out_(QStringLiteral("%1/run%2").arg(configDir).arg(++runs_)) {
+    process_.setStandardOutputFile(out_ + QStringLiteral(".out"));
+    process_.setStandardErrorFile(out_ + QStringLiteral(".err"));
     process_.start(QStringLiteral(QUELLAR_PROGRAM), QStringList{"--headless", "--config", dir_} + more);
     process_.waitForStarted(10000);
   }
@@ -62,12 +63,13 @@ class Quellar {
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
   bool Running() const { return process_.state() == QProcess::Running; }
-  QString Out() const { return ReadText(dir_ + QStringLiteral("/run.out")); }
-  QString Err() const { return ReadText(dir_ + QStringLiteral("/run.err")); }
+  QString Out() const { return ReadText(out_ + QStringLiteral(".out")); }
+  QString Err() const { return ReadText(out_ + QStringLiteral(".err")); }
   std::string Said() const { return (dir_ + QStringLiteral(":\n") + Out() + Err()).right(4000).toStdString(); }
 
  private:
-  QString dir_;
+  static inline int runs_ = 0;
+  QString dir_, out_;
   QProcess process_;
 };
 
