@@ -11,7 +11,7 @@ QUELLAR_PACKAGES=(
   clang libclang-rt-14-dev
   busybox-static xvfb xauth python3
   python3-aiosmtpd openssl desktop-file-utils systemd
-  prometheus chromium
+  prometheus prometheus-alertmanager chromium
   tzdata  # the daylight-saving days of the errored-seconds history tests
   python3-pyftpdlib python3-openssl openssh-server openssh-client  # the upload tests' FTP, FTPS and SFTP servers
 )
@@ -34,4 +34,18 @@ quellar_install_deps() {
   $sudo apt-get update -qq
   # shellcheck disable=SC2086
   $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  quellar_keep_test_services_off
+}
+
+# Debian enables (and, where systemd runs, starts) a system service for the servers the tests
+# start themselves on loopback; none of them is to stay enabled or running.
+quellar_keep_test_services_off() {
+  command -v systemctl >/dev/null || return 0
+  local sudo="" unit
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  for unit in prometheus prometheus-alertmanager; do
+    if systemctl is-enabled --quiet "$unit" 2>/dev/null; then $sudo systemctl disable --quiet "$unit" 2>/dev/null || true; fi
+    if systemctl is-active --quiet "$unit" 2>/dev/null; then $sudo systemctl stop "$unit" 2>/dev/null || true; fi
+  done
+  return 0
 }

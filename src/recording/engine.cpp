@@ -10,6 +10,7 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "common/linename.h"
 #include "history/maxmin.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
@@ -80,7 +81,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
                                        bandCharts_->SNRMpbChartdown)),
       web_(std::make_unique<WebPages>(log_, *snapshots_)),
-      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)) {
+      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)),
+      metrics_(std::make_unique<LineMetrics>()) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -834,7 +836,13 @@ void Engine::ApplyWebSettings() {
   ApplyWebPagesSettings(v, o);
   if (!dataDir_.isEmpty()) o.ProgramFolder = dataDir_;
   web_->Server().SetMetricsEnabled(o.MetricsBox);
+  // A new name for the line is served at once, not only from the next sample on.
+  if (const std::string line = LineName().toStdString(); line != metrics_->Line) {
+    metrics_->Line = line;
+    web_->Server().PublishMetrics(*metrics_);
+  }
   if (!loaded_) return;
+  web_->ChangeLineName(v.LineNameEdit.simplified());
   // "Same as graph sample period" keeps the field on the sample period.
   if (!v.CustomRefreshBox && v.RefreshPeriodEdit != WebRefreshPeriod(v)) settings_.SetRefreshPeriodEdit(WebRefreshPeriod(v));
   web_->ChangeRefreshPeriod(WebRefreshPeriod(settings_.Values()));
@@ -844,6 +852,7 @@ void Engine::PublishMetrics(EventCode result) {
   const bool ok = result == ev::None || result == ev::NoBitloadingData;
   (ok ? samplesOk_ : samplesFailed_) += 1;
   LineMetrics m;
+  m.Line = metrics_->Line;
   FillFromStats(parser_->Stats, m);
   m.Up = ok;
   m.Resyncs = cycle_.ResyncCount();
@@ -855,7 +864,22 @@ void Engine::PublishMetrics(EventCode result) {
     for (const auto &[name, values] : {std::pair{'U', &bands_->BandMarginsUp}, std::pair{'D', &bands_->BandMarginsDown}})
       if ((*values)[b] > kNoBandValue) m.BandMargins.emplace_back(std::string{name, char('0' + b)}, (*values)[b]);
   }
+  *metrics_ = m;
   web_->Server().PublishMetrics(std::move(m));
+}
+
+QString Engine::DefaultLineName() const {
+  const ModemProfile p = ProfileFromSettings(settings_.Values());
+  return EffectiveLineName(QString(), configDir_, p.SpecialLogin ? p.SIPEdit : p.IPedit);
+}
+
+QString Engine::LineName() const {
+  const QString set = settings_.LineNameEdit().simplified();
+  return set.isEmpty() ? DefaultLineName() : set;  // the address is looked up only when needed
+}
+
+QString Engine::WindowCaption() const {
+  return WithLineName(settings_.LineNameEdit(), QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION));
 }
 
 void Engine::RestoreGraphButtonClick(const QString &file) {

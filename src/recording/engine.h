@@ -47,6 +47,7 @@ class ErrorAverages;
 class Uploads;
 class LineTweaks;
 class OptionRules;
+struct LineMetrics;
 }  // namespace quellar
 class QTimer;
 namespace quellar {
@@ -117,6 +118,13 @@ class Engine : public QObject {
   QString ResolvedConfigDir() const { return configDir_; }
   QString SettingsFilePath() const { return configDir_ + QStringLiteral("quellar.ini"); }
   QString DataDir() const { return dataDir_; }
+
+  // The line's name: the "line" label of the metrics ("Line name", else the configuration
+  // folder's name, else the modem's address), and what it would be without the setting.
+  QString LineName() const;
+  QString DefaultLineName() const;
+  // The window caption: the program and its version, led by the line's name when one is set.
+  QString WindowCaption() const;
 
   // True when a modem address and tool are configured, so recording can start.
   bool ModemConfigured() const;
@@ -228,6 +236,7 @@ class Engine : public QObject {
   std::unique_ptr<LineTweaks> tweaks_;
   std::unique_ptr<OptionRules> optionRules_;  // options that follow or exclude each other
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
+  std::unique_ptr<LineMetrics> metrics_;      // the figures /metrics serves now
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
   DateTime recordingStart_ = 0;

@@ -250,6 +250,7 @@ AlertOptions AlertOptionsFromSettings(const SettingValues &v) {
   o.ResyncBox = v.ResyncBox;
   o.EmailAddressEdit = v.EmailAddressEdit;
   o.EmailSubjectEdit = v.EmailSubjectEdit;
+  o.LineName = v.LineNameEdit;
   o.SMTPServerEdit = v.SMTPServerEdit;
   o.SMTPUsernameEdit = v.SMTPUsernameEdit;
   o.EmailFromEdit = v.EmailFromEdit;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "common/linename.h"
 #include "common/numbers.h"
 #include "services/eventlog.h"
 #include "services/mailmessage.h"
@@ -231,7 +232,7 @@ void Alerts::Mail(const QString &text, bool resyncMail) {
     o.EmailSubjectEdit = kDefaultSubject;
     if (SubjectDefaulted) SubjectDefaulted(kDefaultSubject);
   }
-  AlertMail mail{o.EmailFromEdit, o.EmailAddressEdit, o.EmailSubjectEdit, text};
+  AlertMail mail{o.EmailFromEdit, o.EmailAddressEdit, WithLineName(o.LineName, o.EmailSubjectEdit), text};
   SmtpRequest r;
   r.Server = o.SMTPServerEdit;
   r.Port = o.SMTPPortEdit;

@@ -50,6 +50,7 @@ struct AlertOptions {
   bool ResyncBox = false;
   QString EmailAddressEdit;
   QString EmailSubjectEdit = QStringLiteral("Quellar alert");
+  QString LineName;  // [webserver] "Line name" as set: it leads the subject
   QString SMTPServerEdit;
   QString SMTPUsernameEdit;
   QString EmailFromEdit;

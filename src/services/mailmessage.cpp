@@ -28,11 +28,34 @@ QString OneLine(QString text) {
   return text;
 }
 
+QString EncodedHeaderValue(const QString &text) {
+  bool ascii = true;
+  for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) return text;
+  // Up to 45 bytes of UTF-8 a word: 60 characters of Base64 and 12 around them.
+  QStringList words;
+  QByteArray chunk;
+  const auto flush = [&] {
+    if (chunk.isEmpty()) return;
+    words << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(chunk.toBase64()) + QStringLiteral("?=");
+    chunk.clear();
+  };
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QByteArray bytes = text.mid(i, n).toUtf8();
+    if (chunk.size() + bytes.size() > 45) flush();
+    chunk += bytes;
+    i += n;
+  }
+  flush();
+  return words.join(u' ');
+}
+
 QStringList AlertMessageLines(const AlertMail &mail, const QDateTime &now) {
   return {QStringLiteral("From: ") + OneLine(mail.From),
           QStringLiteral("To: ") + OneLine(mail.To),
           QStringLiteral("Date: ") + FormatMailDate(now),
-          QStringLiteral("Subject: ") + OneLine(mail.Subject),
+          QStringLiteral("Subject: ") + EncodedHeaderValue(OneLine(mail.Subject)),
           QString(),
           QString(),
           mail.Text};

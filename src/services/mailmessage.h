@@ -17,6 +17,9 @@ QString FormatMailDate(const QDateTime &dt);
 bool HasLineBreak(const QString &text);
 // text on one line: each CR or LF becomes a space (subjects and other header values).
 QString OneLine(QString text);
+// A header value as it may travel: ASCII text as it is, other text as UTF-8 encoded words
+// ("=?UTF-8?B?...?=", each under 76 characters and holding whole characters).
+QString EncodedHeaderValue(const QString &text);
 
 struct AlertMail {
   QString From;     // "Email from"
@@ -25,7 +28,8 @@ struct AlertMail {
   QString Text;     // the alert text
 };
 
-// The lines of the message: From, To, Date, Subject, two empty lines, the alert text.
+// The lines of the message: From, To, Date, Subject, two empty lines, the alert text. A
+// subject beyond ASCII (a line's name, say) is sent as encoded words.
 QStringList AlertMessageLines(const AlertMail &mail, const QDateTime &now);
 
 }  // namespace quellar

@@ -434,6 +434,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (WebserverPortEdit, Webserver, "Port", "55555") \
   QS_T (WebserverAddressEdit, Webserver, "Address", "0.0.0.0") \
   QS_B (MetricsBox, Webserver, "Metrics", true) \
+  QS_T (LineNameEdit, Webserver, "Line name", "")  /* empty: the folder's name or the modem's address */ \
   QS_B (SNRMweb, Webserver, "SNRM", false) \
   QS_B (SNRMpbweb, Webserver, "SNRMpb", false) \
   QS_B (Connspeedweb, Webserver, "Connspeed", false) \

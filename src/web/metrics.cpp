@@ -3,6 +3,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "parsing/linestats.h"
 
@@ -41,8 +42,12 @@ std::string Number(double v) {
   return buf;
 }
 
+using Labels = std::vector<std::pair<const char *, std::string>>;
+
 class Writer {
  public:
+  // The labels every sample begins with.
+  explicit Writer(Labels common) : common_(std::move(common)) {}
   // Starts a metric family; its HELP and TYPE lines are written with its first sample.
   void Family(const char *name, const char *type, const char *help) {
     name_ = name;
@@ -50,17 +55,21 @@ class Writer {
     help_ = help;
     headed_ = false;
   }
-  void Sample(const std::vector<std::pair<const char *, std::string>> &labels, double v) {
+  void Sample(const Labels &labels, double v) {
     if (!headed_) {
       out_ += "# HELP " + name_ + ' ' + help_ + "\n# TYPE " + name_ + ' ' + type_ + '\n';
       headed_ = true;
     }
     out_ += name_;
-    if (!labels.empty()) {
+    if (!labels.empty() || !common_.empty()) {
       out_ += '{';
-      for (size_t i = 0; i < labels.size(); ++i) {
-        if (i) out_ += ',';
-        out_ += std::string(labels[i].first) + "=\"" + EscapeLabelValue(labels[i].second) + '"';
+      bool first = true;
+      for (const Labels *set : {&std::as_const(common_), &labels}) {
+        for (const auto &[label, value] : *set) {
+          if (!first) out_ += ',';
+          first = false;
+          out_ += std::string(label) + "=\"" + EscapeLabelValue(value) + '"';
+        }
       }
       out_ += '}';
     }
@@ -71,7 +80,7 @@ class Writer {
     if (v) Sample(*v);
   }
   void Directions(const DownUp &d, const char *label = "direction", const char *down = "down",
-                  const char *up = "up", std::vector<std::pair<const char *, std::string>> extra = {}) {
+                  const char *up = "up", Labels extra = {}) {
     const std::pair<const std::optional<double> *, const char *> sides[] = {{&d.Down, down}, {&d.Up, up}};
     for (auto [value, word] : sides) {
       if (!*value) continue;
@@ -83,6 +92,7 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
+  Labels common_;
   std::string out_, name_, type_, help_;
   bool headed_ = false;
 };
@@ -138,7 +148,7 @@ void FillFromStats(const LineStats &s, LineMetrics &m) {
 }
 
 std::string RenderMetrics(const LineMetrics &m) {
-  Writer w;
+  Writer w(m.Line.empty() ? Labels{} : Labels{{"line", m.Line}});
   w.Family("dsl_up", "gauge", "Whether the latest sample read the line statistics (1) or failed (0).");
   if (m.Up) w.Sample(*m.Up ? 1 : 0);
   w.Family("dsl_uptime_seconds", "gauge", "Time the DSL connection has been up, in seconds.");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/boundedfile.h"
+#include "common/linename.h"
 #include "records/snapshots.h"
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
@@ -129,6 +130,17 @@ QStringList InsertBeforePre(QStringList lines, const QStringList &insert) {
 
 QString HtmlText(const QString &text) { return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\"")); }
 
+QString WithTitleName(const QString &page, const QString &lineName) {
+  const qsizetype open = page.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+  if (lineName.simplified().isEmpty() || open < 0) return page;
+  const qsizetype start = open + 7;
+  const qsizetype close = page.indexOf(QLatin1String("</title>"), start, Qt::CaseInsensitive);
+  if (close < 0) return page;
+  QString out = page;
+  out.replace(start, close - start, WithLineName(HtmlText(lineName), page.mid(start, close - start)));
+  return out;
+}
+
 WebPages::WebPages(EventLog &log, Snapshots &snapshots) : log_(log), snapshots_(snapshots) {}
 
 WebPages::~WebPages() { Shutdown(); }
@@ -245,7 +257,7 @@ bool WebPages::CopyTemplates(const QString &folder) {
     const std::optional<QString> text = ReadText(Options.ProgramFolder + QLatin1String(name));
     if (!text) return false;
     const QString refreshed = WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text);
-    if (!WriteWhole(folder + QLatin1String(name), refreshed)) return false;
+    if (!WriteWhole(folder + QLatin1String(name), WithTitleName(refreshed, Options.LineName))) return false;
   }
   return true;
 }
@@ -291,7 +303,8 @@ void WebPages::WriteCombinedPage() {
         "Unable to load file \"combined.template\" (file missing?). No combined web page created."));
     return;
   }
-  QStringList lines = LinesOf(WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text));
+  QStringList lines =
+      LinesOf(WithTitleName(WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text), Options.LineName));
   for (const WebItem &item : kItems) {
     if (!Options.On(item.publish)) continue;
     lines << QStringLiteral("<h4>") + QLatin1String(item.heading) + QStringLiteral("</h4>");
@@ -357,6 +370,16 @@ void WebPages::ChangeRefreshPeriod(int seconds) {
   if (!ok)
     log_.LogMessage(QStringLiteral("Unable to read all HTML templates in ") + Options.ProgramFolder +
                     QStringLiteral(". Refresh period unchanged"));
+}
+
+void WebPages::ChangeLineName(const QString &name) {
+  if (name == Options.LineName) return;
+  Options.LineName = name;
+  // The combined page takes it when it is next written; stats.html and fullstats.html are
+  // made from the copies.
+  if ((Options.WebserverBox || Options.WebserverSaveBox) && QFileInfo(Options.Folder).isDir() &&
+      !CopyTemplates(WithSlash(Options.Folder)))
+    log_.LogMessage(QStringLiteral("Unable to copy webserver templates to ") + WithSlash(Options.Folder));
 }
 
 void WebPages::WebserverDirEditChange(const QString &newFolder) {

@@ -42,6 +42,7 @@ struct WebPagesOptions {
   bool AllConfiguredWeb = false;
   bool AllTextWeb = false;
   int RefreshPeriod = 30;  // seconds
+  QString LineName;        // "Line name" as set (empty: the titles stay as shipped)
   QSet<QString> Checked;   // the publish and show options the item table names, when on
   bool On(const char *name) const { return *name && Checked.contains(QLatin1String(name)); }
 };
@@ -75,6 +76,9 @@ std::optional<QString> WithRefreshPeriod(const QString &text, int seconds);
 QStringList InsertBeforePre(QStringList lines, const QStringList &insert);
 // Text for an HTML page: "&", "<" and ">" as entities.
 QString HtmlText(const QString &text);
+// A page whose <title> is led by the line's name ("name - title"); as it is without a name
+// or a title.
+QString WithTitleName(const QString &page, const QString &lineName);
 
 class WebPages {
  public:
@@ -105,6 +109,8 @@ class WebPages {
   void GenerateWebPages(const QDateTime &now);
   // The refresh period changed: the folder's template copies take it.
   void ChangeRefreshPeriod(int seconds);
+  // The line's name changed: the folder's template copies take it in their titles.
+  void ChangeLineName(const QString &name);
   // The webserver folder setting changed to folder.
   void WebserverDirEditChange(const QString &folder);
   // Deletes the files the web pages write from folder, then the folder when that empties it.

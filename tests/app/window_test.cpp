@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTcpServer>
 
@@ -32,6 +33,18 @@ TEST_F(WindowTest, LayoutHasTheNamedControls) {
     EXPECT_NE(Find(QString::fromLatin1(name)), nullptr) << name;
 
   // Every page, caption and hint: window_tree_test.cpp.
+}
+
+// Several windows side by side: the line's name leads the caption once it is set, and the
+// empty field shows what names the line meanwhile (here the configuration folder).
+TEST_F(WindowTest, CaptionNamesTheLineOnceItIsSet) {
+  auto *field = Find<QLineEdit>(QStringLiteral("LineNameEdit"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->placeholderText(), "config");
+  field->setText(QStringLiteral("Büro Süd"));
+  EXPECT_EQ(window->windowTitle(), "Büro Süd - Quellar v" QUELLAR_VERSION);
+  settings.SetLineNameEdit(QStringLiteral("   "));
+  EXPECT_EQ(window->windowTitle(), "Quellar v" QUELLAR_VERSION);
 }
 
 TEST_F(WindowTest, DisplayValuesShowInTheirControls) {

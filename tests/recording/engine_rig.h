@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
@@ -47,6 +49,17 @@ class Simulator {
   QProcess process_;
   int port_ = 0;
 };
+
+// A loopback port nobody listens on now (by default from the range the webserver port must
+// come from); 0 when none was found.
+inline int FreePort(int lo = 49152, int hi = 65535) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = lo + int(QRandomGenerator::global()->bounded(hi - lo + 1));
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port))) return port;
+  }
+  return 0;
+}
 
 // Writes a configuration that records from the simulator every second.
 inline void WriteConfig(const QString &dir, int port, const std::function<void(Settings &)> &more = {}) {

@@ -223,6 +223,34 @@ TEST_F(SmtpTest, TheServerReceivesExactlyTheHeaderLinesAndTheText) {
                                     "Upstream SNRM fell to 5.25 dB\r\n"));
 }
 
+// Mails from several lines: the line's name leads the subject, and a name beyond ASCII
+// travels as encoded words that read back as written.
+TEST_F(SmtpTest, TheLinesNameLeadsTheSubject) {
+  MailServer server({});
+  ASSERT_GT(server.Port(), 0);
+  alerts.Options.SMTPPortEdit = QString::number(server.Port());
+  alerts.Options.ResyncEmailBox = alerts.Options.ResyncBox = true;
+  for (const char *name : {"home", "Büro Süd – 東京 line with a name long enough for two encoded words"}) {
+    alerts.Options.LineName = QString::fromUtf8(name);
+    alerts.SendAlert(ak::Resync, 0, 0);
+    ASSERT_TRUE(Settled());
+  }
+  const QList<Received> got = server.Messages();
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_TRUE(got[0].data.contains("\r\nSubject: home - Line alert\r\n")) << got[0].data.constData();
+  const QString header = QString::fromLatin1(got[1].data).section(QStringLiteral("\r\nSubject: "), 1).section(QStringLiteral("\r\n"), 0, 0);
+  QByteArray decoded;
+  const QStringList words = header.split(u' ');
+  EXPECT_GE(words.size(), 2);
+  for (const QString &word : words) {
+    ASSERT_TRUE(word.startsWith(QStringLiteral("=?UTF-8?B?")) && word.endsWith(QStringLiteral("?=")) && word.size() <= 75)
+        << header.toStdString();
+    decoded += QByteArray::fromBase64(word.mid(10, word.size() - 12).toLatin1());
+  }
+  EXPECT_EQ(QString::fromUtf8(decoded),
+            QString::fromUtf8("Büro Süd – 東京 line with a name long enough for two encoded words - Line alert"));
+}
+
 TEST_F(SmtpTest, AnEmptySubjectBecomesTheDefaultBeforeSending) {
   MailServer server({});
   ASSERT_GT(server.Port(), 0);

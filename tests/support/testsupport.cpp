@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,21 @@ QString ReadFixture(const QString &relative) {
 QString DataPath(const QString &relative) { return QStringLiteral(QUELLAR_DATA_DIR "/") + relative; }
 
 QString SupportPath(const QString &name) { return QStringLiteral(QUELLAR_TEST_SUPPORT_DIR "/") + name; }
+
+QStringList DashboardExpressions(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList out;
+  std::function<void(const QJsonArray &)> walk = [&](const QJsonArray &panels) {
+    for (const QJsonValue &panel : panels) {
+      for (const QJsonValue &target : panel[QStringLiteral("targets")].toArray())
+        out << target[QStringLiteral("expr")].toString();
+      walk(panel[QStringLiteral("panels")].toArray());
+    }
+  };
+  walk(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("panels")).toArray());
+  return out;
+}
 
 QString BinaryDir() { return QStringLiteral(QUELLAR_BINARY_DIR); }
 

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -18,6 +19,10 @@ QString DataPath(const QString &relative);
 QString SupportPath(const QString &name);
 // The build folder (for finding built tools such as quellar-modemsim).
 QString BinaryDir();
+
+// The query expression of every panel target of a Grafana dashboard file, in panel order
+// (rows' nested panels included); empty when the file is no dashboard.
+QStringList DashboardExpressions(const QString &path);
 
 // Runs the event loop until pred holds or ms pass; says whether it holds.
 bool WaitFor(const std::function<bool()> &pred, int ms = 30000);

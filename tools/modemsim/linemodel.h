@@ -29,6 +29,14 @@ class LineModel {
  public:
   LineModel(Profile profile, uint64_t seed);
 
+  // A line going bad (the fading fault): the downstream margin falls a little every session,
+  // CRC errors climb once it is low, and when it is all but gone the line retrains at a
+  // lower attainable rate, the margin back where it started.
+  void SetFading(bool on) { fading_ = on; }
+  static constexpr double kFadePerSession = 0.3;  // dB
+  static constexpr double kFadeRetrainBelow = 0.5;  // dB of downstream margin
+  static constexpr double kFadeRateLoss = 0.15;   // of the attainable rate, at each retrain
+
   // Opens the session that starts `elapsed_s` seconds after the simulator started; the line
   // runs on to that moment. It retrains first when forced, or by chance (0..1).
   void BeginSession(int64_t elapsed_s, bool force_resync, double resync_chance);
@@ -100,6 +108,9 @@ class LineModel {
   int64_t link_start_s_ = 0;
   int resyncs_ = 0;
   std::array<double, 2> margin_drift_{};
+  bool fading_ = false;
+  double fade_db_ = 0;
+  int fade_retrains_ = 0;
   Counters total_{}, link_base_{};
   std::array<Block, 2> blocks_{Block{900}, Block{86400}};
 };

@@ -44,6 +44,9 @@ resynchronises.
                       resync             one resynchronisation at the next session
                       wrap32             the interface byte counters are 32-bit: they wrap
                                          past 4294967295 as old modems' counters do
+                      fading             the downstream margin falls 0.3 dB a session, CRC
+                                         errors climb below 3 dB, and below 0.5 dB the
+                                         line retrains with 15% less attainable rate
   --fault-on TEXT     the output faults hit the first command containing TEXT instead
                       of the statistics command
   --seed N            seed of the line model (default 1)
@@ -84,6 +87,7 @@ constexpr Named kFaults[] = {
     {"negotiation-flood", static_cast<unsigned>(Fault::kNegotiationFlood)},
     {"resync", static_cast<unsigned>(Fault::kResync)},
     {"wrap32", static_cast<unsigned>(Fault::kWrap32)},
+    {"fading", static_cast<unsigned>(Fault::kFading)},
 };
 constexpr Named kFamilies[] = {{"broadcom", unsigned(Family::kBroadcom)},
                                {"thomson", unsigned(Family::kThomson)},

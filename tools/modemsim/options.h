@@ -24,6 +24,7 @@ enum class Fault : unsigned {
   kNegotiationFlood = 1u << 9,
   kResync = 1u << 10,
   kWrap32 = 1u << 11,
+  kFading = 1u << 12,
 };
 
 struct Options {

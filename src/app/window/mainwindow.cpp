@@ -179,7 +179,7 @@ void SetIcon(QWidget *root, const char *button, QStyle::StandardPixmap pixmap) {
 MainWindow::MainWindow(Engine &engine, QWidget *parent)
     : QMainWindow(parent), engine_(engine), ui_(std::make_unique<Ui::MainForm>()) {
   ui_->setupUi(this);
-  setWindowTitle(QStringLiteral("Quellar v" QUELLAR_VERSION));
+  setWindowTitle(engine_.WindowCaption());
   Dialogs.Confirm = [this](const QString &title, const QString &text) {
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
@@ -527,6 +527,10 @@ void MainWindow::SyncOptions(SettingId) {
   Options.MinimisetotrayBox = s.MinimisetotrayBox();
   Options.ShowHintsBox = s.ShowHintsBox();
   Options.RestoreBounds = RestoreBounds(s.WindowLeft(), s.WindowTop(), s.WindowWidth(), s.WindowHeight());
+  // The line's name leads the caption once it is set; the empty field shows what names the
+  // line meanwhile (the configuration folder or the modem's address).
+  setWindowTitle(engine_.WindowCaption());
+  if (auto *name = findChild<QLineEdit *>(QStringLiteral("LineNameEdit"))) name->setPlaceholderText(engine_.DefaultLineName());
 }
 
 // ---- Pages -----------------------------------------------------------------------------
