@@ -204,14 +204,23 @@ void SshLink::RefuseLogin() {
        TransportRefusal::WrongLogin);
 }
 
+// With a key, the key alone (its passphrase goes nowhere else). With a password, "none"
+// first tells what the modem offers; the password goes by the password method when it is
+// offered, otherwise (or when that is refused) as the answer to the keyboard-interactive
+// prompts, as embedded servers that log in through PAM ask for it.
 int SshLink::Authenticate() {
-  int rc;
-  if (privateKey_)
-    rc = ssh_userauth_publickey(session_, nullptr, privateKey_);  // a key's passphrase goes nowhere else
-  else if (!options_.Password.isEmpty())
-    return AuthenticateWithPassword();
-  else
+  const bool password = !privateKey_ && !options_.Password.isEmpty();
+  int rc = SSH_AUTH_ERROR;
+  if (privateKey_) {
+    rc = ssh_userauth_publickey(session_, nullptr, privateKey_);
+  } else if (!password || login_ == Login::Start) {
     rc = ssh_userauth_none(session_, nullptr);
+  } else if (login_ == Login::Password) {
+    rc = ssh_userauth_password(session_, nullptr, options_.Password.toUtf8().constData());
+  } else {
+    rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    if (rc == SSH_AUTH_INFO) return AnswerPrompts();
+  }
   switch (rc) {
     case SSH_AUTH_SUCCESS:
       phase_ = Phase::Opening;
@@ -220,6 +229,7 @@ int SshLink::Authenticate() {
       return 0;
     case SSH_AUTH_DENIED:
     case SSH_AUTH_PARTIAL:
+      if (password) return NextLoginMethod();
       RefuseLogin();
       return -1;
     default:
@@ -228,51 +238,23 @@ int SshLink::Authenticate() {
   }
 }
 
-// "none" tells what the modem offers; the password goes by the password method when it is
-// offered, otherwise (or when that is refused) as the answer to the keyboard-interactive
-// prompts, as embedded servers that log in through PAM ask for it.
-int SshLink::AuthenticateWithPassword() {
-  int rc = SSH_AUTH_ERROR;
-  switch (login_) {
-    case Login::Start:
-      rc = ssh_userauth_none(session_, nullptr);
-      break;
-    case Login::Password:
-      rc = ssh_userauth_password(session_, nullptr, options_.Password.toUtf8().constData());
-      break;
-    case Login::KeyboardInteractive:
-      rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
-      if (rc == SSH_AUTH_INFO) return AnswerPrompts();
-      break;
+int SshLink::NextLoginMethod() {
+  if (login_ == Login::Start) methods_ = ssh_userauth_list(session_, nullptr);
+  if (login_ == Login::Start && (methods_ & SSH_AUTH_METHOD_PASSWORD)) {
+    login_ = Login::Password;
+    return 1;
   }
-  switch (rc) {
-    case SSH_AUTH_SUCCESS:
-      phase_ = Phase::Opening;
-      return 1;
-    case SSH_AUTH_AGAIN:
-      return 0;
-    case SSH_AUTH_DENIED:
-    case SSH_AUTH_PARTIAL:
-      if (login_ == Login::Start) methods_ = ssh_userauth_list(session_, nullptr);
-      if (login_ == Login::Start && (methods_ & SSH_AUTH_METHOD_PASSWORD)) {
-        login_ = Login::Password;
-        return 1;
-      }
-      if (login_ != Login::KeyboardInteractive && (methods_ & SSH_AUTH_METHOD_INTERACTIVE)) {
-        login_ = Login::KeyboardInteractive;
-        return 1;
-      }
-      if (login_ == Login::Start) {
-        Fail(QStringLiteral("The modem/router %1 takes no SSH login with a password (only with a key file)").arg(where_),
-             TransportRefusal::WrongLogin);
-        return -1;
-      }
-      RefuseLogin();
-      return -1;
-    default:
-      Fail(QStringLiteral("SSH login to %1 failed: %2").arg(where_, LibraryError()));
-      return -1;
+  if (login_ != Login::KeyboardInteractive && (methods_ & SSH_AUTH_METHOD_INTERACTIVE)) {
+    login_ = Login::KeyboardInteractive;
+    return 1;
   }
+  if (login_ == Login::Start) {
+    Fail(QStringLiteral("The modem/router %1 takes no SSH login with a password (only with a key file)").arg(where_),
+         TransportRefusal::WrongLogin);
+    return -1;
+  }
+  RefuseLogin();
+  return -1;
 }
 
 // One keyboard-interactive round: a prompt that hides what is typed gets the password, one

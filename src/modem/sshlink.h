@@ -93,7 +93,7 @@ class SshLink final : public ModemTransport {
   int Step();
   bool ReadTrust();
   int Authenticate();
-  int AuthenticateWithPassword();
+  int NextLoginMethod();  // after a refusal: the next way to give the password, if any
   int AnswerPrompts();
   void RefuseLogin();
   QString StepName() const;

@@ -405,12 +405,16 @@ TEST_F(SshSessionTest, KeyboardInteractiveServersGetThePasswordAndNeverAPassphra
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    // sshd logs each keyboard-interactive login it saw end, accepted or failed.
+    // sshd logs each keyboard-interactive login it saw end, accepted or failed, and then,
+    // once the connection is gone, that it closed.
     const QRegularExpression ended(QStringLiteral("(Accepted|Failed) keyboard-interactive"));
+    const QRegularExpression closed(QStringLiteral("Connection closed by|Disconnected from"));
     const qsizetype before = pam.Log().count(ended);
+    const qsizetype connections = pam.Log().count(closed);
     EXPECT_EQ(Run(c.password, c.keyFile, uint16_t(pam.Port())), c.result) << Messages() << pam.Log().toStdString();
     EXPECT_THAT(Messages(), HasSubstr(c.message));
     EXPECT_THAT(Messages(), Not(HasSubstr(c.password.toStdString())));
+    EXPECT_TRUE(WaitFor([&] { return pam.Log().count(closed) > connections; }, 10000)) << pam.Log().toStdString();
     EXPECT_EQ(pam.Log().count(ended) - before, c.keyboardAttempts) << pam.Log().toStdString();
     if (c.result == ev::None) {
       EXPECT_THAT(form.StatsOutput.toStdString(), HasSubstr("Showtime"));

@@ -27,6 +27,23 @@ void WriteAlertsConfig(const QString &dir, int port, const std::function<void(Se
   });
 }
 
+// A configuration in which every sample raises the downstream margin alert (every margin is
+// below the level, and the level stays) and mails it to the server on mailPort.
+void WriteMarginMailConfig(const QString &dir, int simPort, int mailPort) {
+  WriteAlertsConfig(dir, simPort, [&](Settings &s) {
+    s.SetSendEventLogBox(true);
+    s.SetSNRMAlertBox(true);
+    s.SetSNRMTriggerEdit(QStringLiteral("99"));
+    s.SetSNRMOption(MarginWatch::Down);
+    s.SetKeepTriggersBox(true);
+    s.SetSNRMEmailBox(true);
+    s.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
+    s.SetSMTPPortEdit(QString::number(mailPort));
+    s.SetEmailAddressEdit(QStringLiteral("me@example.net"));
+    s.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
+  });
+}
+
 int CountContaining(const QStringList &lines, const QString &text) {
   int n = 0;
   for (const QString &l : lines) n += l.contains(text);
@@ -39,18 +56,7 @@ TEST(AlertsEndToEnd, ADeadMailServerNeverHoldsUpTheSamples) {
   QTcpServer dead;  // takes connections and never says a word
   ASSERT_TRUE(dead.listen(QHostAddress::LocalHost, 0));
   QTemporaryDir dir;
-  WriteAlertsConfig(dir.path(), sim.Port(), [&](Settings &s) {
-    s.SetSendEventLogBox(true);
-    s.SetSNRMAlertBox(true);
-    s.SetSNRMTriggerEdit(QStringLiteral("99"));  // every margin is below it
-    s.SetSNRMOption(MarginWatch::Down);
-    s.SetKeepTriggersBox(true);
-    s.SetSNRMEmailBox(true);
-    s.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
-    s.SetSMTPPortEdit(QString::number(dead.serverPort()));
-    s.SetEmailAddressEdit(QStringLiteral("me@example.net"));
-    s.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
-  });
+  WriteMarginMailConfig(dir.path(), sim.Port(), dead.serverPort());
 
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
   engine.Load();
@@ -95,18 +101,7 @@ TEST(AlertsEndToEnd, MailsRaisedJustBeforeTheEndAreSentOrNamedAsNotSent) {
     test::MailServer server(c.deadServer ? QStringList{"--silent"} : QStringList{});
     ASSERT_GT(server.Port(), 0);
     QTemporaryDir dir;
-    WriteAlertsConfig(dir.path(), sim.Port(), [&](Settings &s) {
-      s.SetSendEventLogBox(true);
-      s.SetSNRMAlertBox(true);
-      s.SetSNRMTriggerEdit(QStringLiteral("99"));  // every margin is below it
-      s.SetSNRMOption(MarginWatch::Down);
-      s.SetKeepTriggersBox(true);                  // so every sample raises it
-      s.SetSNRMEmailBox(true);
-      s.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
-      s.SetSMTPPortEdit(QString::number(server.Port()));
-      s.SetEmailAddressEdit(QStringLiteral("me@example.net"));
-      s.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
-    });
+    WriteMarginMailConfig(dir.path(), sim.Port(), server.Port());
     QProcess quellar;
     quellar.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer took;
