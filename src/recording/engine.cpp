@@ -203,20 +203,31 @@ bool Engine::WantsClosingRun() const {
   return loaded_ && !shutDown_ && custom_->WantsClosingRun() && ModemConfigured();
 }
 
+bool Engine::CloseDownWaits() const {
+  return WantsClosingRun() || uploads_->AnyBusy() || alerts_->MailsOut() > 0;
+}
+
 void Engine::CloseDown(std::function<void()> finished) {
   // Uploads still out are let finish (curl's time-outs bound them) before the exit.
   if (DeferForUploads([this, finished] { CloseDown(finished); })) return;
-  if (!WantsClosingRun() || cycle_.SampleInProgress()) {
-    Shutdown();
-    finished();
-    return;
-  }
-  // No sample may start behind the last session.
+  // No sample may start behind the close.
   tick_->stop();
   restart_->stop();
+  if (!WantsClosingRun() || cycle_.SampleInProgress()) {
+    FinishMailsAndShutdown(std::move(finished));
+    return;
+  }
   custom_->PrepareClosingRun();
   cycle_.ClosingSample([this, finished = std::move(finished)] {
     snapshots_->SaveTextPageOf(QStringLiteral("SaveTextButton"), clock_.Now());
+    FinishMailsAndShutdown(finished);
+  });
+}
+
+void Engine::FinishMailsAndShutdown(std::function<void()> finished) {
+  // The alert mails still out are waited for (one mail time-out at most) before the saves,
+  // so that what became of each is in the event log the shutdown saves.
+  alerts_->FinishMails(alerts_->MailTimeoutMs, [this, finished = std::move(finished)] {
     Shutdown();
     finished();
   });

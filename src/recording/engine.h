@@ -69,11 +69,14 @@ class Engine : public QObject {
   void Load();
   // The shutdown sequence: saves what a normal exit saves. Safe to call more than once.
   void Shutdown();
-  // The program is closing: the "Before closing down" custom commands go out in one last
-  // session first, when any is set (off the main thread, like any session), then Shutdown;
-  // finished runs after that.
+  // The program is closing: the uploads still out finish, the "Before closing down" custom
+  // commands go out in one last session, when any is set (off the main thread, like any
+  // session), the alert mails still out are waited for (at most one mail time-out; those
+  // not sent by then are logged), then Shutdown; finished runs after that.
   void CloseDown(std::function<void()> finished);
   bool WantsClosingRun() const;
+  // True when CloseDown has something to wait for (a closing run, uploads or mails out).
+  bool CloseDownWaits() const;
 
   EventLog &Log() { return log_; }
   Settings &Config() { return settings_; }
@@ -200,6 +203,7 @@ class Engine : public QObject {
   void AfterAutoSnapshots();
   void UploadSettingChanged(SettingId id);
   bool DeferForUploads(std::function<void()> then);  // false: no upload is out
+  void FinishMailsAndShutdown(std::function<void()> finished);
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder

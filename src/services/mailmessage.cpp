@@ -1,5 +1,6 @@
 #include "services/mailmessage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quellar {
@@ -28,34 +29,42 @@ QString OneLine(QString text) {
   return text;
 }
 
-QString EncodedHeaderValue(const QString &text) {
-  bool ascii = true;
-  for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
-  if (ascii) return text;
-  // Up to 45 bytes of UTF-8 a word: 60 characters of Base64 and 12 around them.
+namespace {
+bool PlainAscii(const QString &text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+}  // namespace
+
+QString EncodeHeaderText(const QString &text) {
+  if (PlainAscii(text)) return text;
+  // 39 bytes make 52 Base64 characters: each word, "=?UTF-8?B?" and "?=" around them, is
+  // 64 characters long, and the first line with "Subject: " before it stays below 78.
+  constexpr qsizetype kWordBytes = 39;
   QStringList words;
-  QByteArray chunk;
+  QByteArray word;
   const auto flush = [&] {
-    if (chunk.isEmpty()) return;
-    words << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(chunk.toBase64()) + QStringLiteral("?=");
-    chunk.clear();
+    if (!word.isEmpty()) words << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(word.toBase64()) + QStringLiteral("?=");
+    word.clear();
   };
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QByteArray bytes = text.mid(i, n).toUtf8();
-    if (chunk.size() + bytes.size() > 45) flush();
-    chunk += bytes;
+    if (word.size() + bytes.size() > kWordBytes) flush();
+    word += bytes;
     i += n;
   }
   flush();
-  return words.join(u' ');
+  return words.join(QStringLiteral("\r\n "));
 }
 
 QStringList AlertMessageLines(const AlertMail &mail, const QDateTime &now) {
   return {QStringLiteral("From: ") + OneLine(mail.From),
           QStringLiteral("To: ") + OneLine(mail.To),
           QStringLiteral("Date: ") + FormatMailDate(now),
-          QStringLiteral("Subject: ") + EncodedHeaderValue(OneLine(mail.Subject)),
+          QStringLiteral("Subject: ") + EncodeHeaderText(OneLine(mail.Subject)),
+          QStringLiteral("MIME-Version: 1.0"),
+          QStringLiteral("Content-Type: text/plain; charset=UTF-8"),
+          QStringLiteral("Content-Transfer-Encoding: ") + (PlainAscii(mail.Text) ? QStringLiteral("7bit") : QStringLiteral("8bit")),
           QString(),
           QString(),
           mail.Text};

@@ -17,9 +17,6 @@ QString FormatMailDate(const QDateTime &dt);
 bool HasLineBreak(const QString &text);
 // text on one line: each CR or LF becomes a space (subjects and other header values).
 QString OneLine(QString text);
-// A header value as it may travel: ASCII text as it is, other text as UTF-8 encoded words
-// ("=?UTF-8?B?...?=", each under 76 characters and holding whole characters).
-QString EncodedHeaderValue(const QString &text);
 
 struct AlertMail {
   QString From;     // "Email from"
@@ -28,8 +25,13 @@ struct AlertMail {
   QString Text;     // the alert text
 };
 
-// The lines of the message: From, To, Date, Subject, two empty lines, the alert text. A
-// subject beyond ASCII (a line's name, say) is sent as encoded words.
+// A header value as a mail reader expects it: printable ASCII as it is, anything else as
+// RFC 2047 encoded words (UTF-8, Base64), folded onto continuation lines so that no word
+// is longer than 75 characters and no character is cut in two.
+QString EncodeHeaderText(const QString &text);
+
+// The lines of the message: From, To, Date, Subject (encoded when it is not plain ASCII),
+// the MIME headers of UTF-8 text, two empty lines, the alert text.
 QStringList AlertMessageLines(const AlertMail &mail, const QDateTime &now);
 
 }  // namespace quellar

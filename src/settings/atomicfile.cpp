@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstdio>
 
 namespace quellar {
 
@@ -24,7 +25,10 @@ QString SetFileAside(const QString &path) {
   for (int n = 1; n < 1000; ++n) {
     const QString target = path + QStringLiteral(".bad") + (n == 1 ? QString() : QString::number(n));
     if (QFileInfo::exists(target)) continue;
-    return QFile::rename(path, target) ? target : QString();
+    // A plain rename: QFile::rename would fall back to copying, which opens the file (and
+    // waits for ever on a FIFO).
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
+                                                                                                      : QString();
   }
   return {};
 }

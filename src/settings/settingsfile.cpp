@@ -121,6 +121,8 @@ class Loader {
   }
 
   const std::vector<UnreadablePassword> &UnreadablePasswords() const { return unreadable_; }
+  // Passwords that were stored with the shared key of earlier versions.
+  const std::vector<const SettingDef *> &SharedKeyPasswords() const { return sharedKey_; }
 
   void Group(G group) {
     for (const SettingDef &def : AllSettingDefs())
@@ -192,11 +194,18 @@ class Loader {
     s_.Set(id, Read(def));
   }
 
-  // A password that does not decipher with this key reads as empty and is kept as stored.
+  // A password that does not decipher with this installation's key is tried with the key
+  // earlier versions shared (it is read, and the next save enciphers it with our own key);
+  // one that neither reads reads as empty and is kept as stored.
   void Password(const SettingDef &def) {
     const QString stored = Raw(ini_, SectionOf(def.group), def.key).value_or(QString());
-    PasswordFault fault = PasswordFault::None;
-    const std::optional<QString> plain = TryDecipherPassword(stored, s_.PasswordKey(), &fault);
+    const QString &key = s_.PasswordKey();
+    PasswordFault fault = PasswordFault::OtherKey;
+    std::optional<QString> plain = key.isEmpty() ? std::nullopt : TryDecipherPassword(stored, key, &fault);
+    if (!plain && fault == PasswordFault::OtherKey && key != QLatin1String(kSharedPasswordKey)) {
+      plain = TryDecipherPassword(stored, QString::fromLatin1(kSharedPasswordKey), &fault);
+      if (plain && !stored.isEmpty()) sharedKey_.push_back(&def);
+    }
     s_.Set(def.id, plain.value_or(QString()));
     if (plain) return;
     s_.KeepStoredPassword(def.id, stored);
@@ -325,6 +334,7 @@ class Loader {
   const SettingValues defaults_;
   bool legacySendEmail_ = false;
   std::vector<UnreadablePassword> unreadable_;
+  std::vector<const SettingDef *> sharedKey_;
 };
 
 // The one message about the stored passwords that could not be read: which, and why.
@@ -348,6 +358,17 @@ QString UnreadablePasswordsMessage(const std::vector<UnreadablePassword> &unread
   text += QStringLiteral("They are kept in quellar.ini as they are stored; put back the password key file they were "
                          "saved with, or enter them again");
   return text;
+}
+
+// The one message about the passwords read with the shared key of earlier versions.
+QString SharedKeyPasswordsMessage(const std::vector<const SettingDef *> &read, bool ownKey) {
+  QStringList names;
+  for (const SettingDef *def : read) names << QStringLiteral("[%1] %2").arg(Q(SectionOf(def->group)), Q(def->key));
+  return QStringLiteral("Stored passwords enciphered with the built-in key every installation shares were read with "
+                        "it: ") +
+         names.join(QStringLiteral(", ")) +
+         (ownKey ? QStringLiteral(". The next save enciphers them with this installation's own key")
+                 : QStringLiteral(". Quellar enciphers them with a key of this installation's own when it next runs"));
 }
 
 // ---- writing ---------------------------------------------------------------------------
@@ -507,6 +528,8 @@ void LoadSettings(Settings &settings, const QString &path, EventLog &log, const 
     // From here on the login passwords are held as plain text: the next save enciphers them.
     if (scope.first == G::SpecialScript) settings.SetEncrypted(true);
   }
+  if (!loader.SharedKeyPasswords().empty())
+    log.LogMessage(SharedKeyPasswordsMessage(loader.SharedKeyPasswords(), !settings.PasswordKey().isEmpty()));
   if (!loader.UnreadablePasswords().empty())
     log.LogMessage(UnreadablePasswordsMessage(loader.UnreadablePasswords(), keyDoubt));
 }
@@ -521,6 +544,15 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   if (const QString problem = ReadInto(ini, path); !problem.isEmpty()) {
     // Writing now would lose what cannot be read, or replace what is not ours to replace.
     log.LogMessage(QStringLiteral("Settings not saved: ") + path + u' ' + problem);
+    return r;
+  }
+  // Settings that were never loaded take the installation's key now; without one the
+  // passwords could be written only in a form no later run can read.
+  if (settings.PasswordKey().isEmpty())
+    settings.SetPasswordKey(LoadPasswordKey(FolderWithSeparator(QFileInfo(path).absolutePath()), log, true));
+  if (settings.PasswordKey().isEmpty()) {
+    log.LogMessage(QStringLiteral("Settings not saved: ") + path +
+                   QStringLiteral(" (there is no password key file to encipher the passwords with)"));
     return r;
   }
 

@@ -8,6 +8,7 @@
 
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
+#include "services/alerts.h"
 #include "services/eventlog.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
@@ -213,6 +214,31 @@ TEST_F(WindowTest, CloseWaitsForTheBeforeClosingDownSession) {
   Settings saved(engine.ResolvedConfigDir());
   LoadSettings(saved, engine.SettingsFilePath(), scratch);
   EXPECT_EQ(saved.CommandEdit1(), "atclose");
+}
+
+// An alert mail still out holds the close until it is done or its time-out has passed;
+// what became of it is in the event log.
+TEST_F(WindowTest, CloseWaitsForTheAlertMailsStillOut) {
+  QTcpServer silent;  // takes the connection and never says a word
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  window->Options.ConfirmCloseBox = false;
+  window->show();
+  settings.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
+  settings.SetSMTPPortEdit(QString::number(silent.serverPort()));
+  settings.SetEmailAddressEdit(QStringLiteral("me@example.net"));
+  settings.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
+  engine.AlertService().MailTimeoutMs = 1500;
+  engine.AlertService().TestButtonClick();
+  ASSERT_EQ(engine.AlertService().MailsOut(), 1);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(shutdowns, 0);
+  ASSERT_TRUE(WaitUntil([this] { return shutdowns == 1; }));
+  EXPECT_FALSE(window->isVisible());
+  const QString log = engine.Log().Text();
+  EXPECT_TRUE(log.contains(QStringLiteral("Email alert failed (unable to login to SMTP server)")) ||
+              log.contains(QStringLiteral("Email alert not sent (the program closed before the mail server answered): "
+                                          "\"Alert: Test alert\"")))
+      << log.toStdString();
 }
 
 TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {

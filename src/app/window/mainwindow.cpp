@@ -656,8 +656,9 @@ bool MainWindow::FormClose() {
   }
   // During a sample the cycle shows "Closing..." and asks again when the sample has ended.
   if (!engine_.Cycle().RequestClose()) return false;
-  if (engine_.WantsClosingRun()) {
-    // The "Before closing down" commands go out first; the window closes when they are done.
+  if (engine_.CloseDownWaits()) {
+    // The uploads, the "Before closing down" commands and the alert mails still out go
+    // first; the window closes when they are done.
     if (!closingRun_) {
       closingRun_ = true;
       StoreGeometry();
