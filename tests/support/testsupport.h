@@ -32,4 +32,18 @@ class ScopedDecimalSeparator {
   QChar previous_;
 };
 
+// Makes a file unreadable for this thread: mode 000, and, when the tests run as root (who
+// reads any file), without the capabilities that let root ignore file permissions, until
+// the object goes. The file keeps its content and gets its mode back.
+class ScopedUnreadable {
+ public:
+  explicit ScopedUnreadable(const QString &path);
+  ~ScopedUnreadable();
+
+ private:
+  QString path_;
+  unsigned mode_ = 0;
+  bool capsDropped_ = false;
+};
+
 }  // namespace quellar::test
