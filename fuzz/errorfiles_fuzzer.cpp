@@ -20,10 +20,7 @@ extern "C" const char *__asan_default_options() { return "malloc_context_size=2"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   static const fuzz::ScratchFolder folder;
-  const QList<QByteArray> files = fuzz::SplitInput(data, size, 2);
-  folder.Clear();
-  folder.Write(QLatin1String(kErrorDaysFile), files[0]);
-  folder.Write(QLatin1String(kESHistoryFile), files[1]);
+  const QList<QByteArray> files = folder.Put({kErrorDaysFile, kESHistoryFile}, data, size);
 
   // The decoders alone, as a test or a tool would call them.
   if (const auto days = DecodeErrorDays(files[0]); days && DecodeErrorDays(EncodeErrorDays(*days)) != days)

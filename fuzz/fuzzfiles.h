@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace quellar::fuzz {
 
@@ -47,6 +48,15 @@ class ScratchFolder {
   void Write(const QString &name, const QByteArray &data) const {
     QFile f(Path() + name);
     if (f.open(QIODevice::WriteOnly)) f.write(data);
+  }
+  // A fresh input: the folder emptied, then the input's parts (split at NUL bytes) written
+  // under the names given, in order. Returns the parts.
+  QList<QByteArray> Put(std::initializer_list<const char *> names, const uint8_t *data, size_t size) const {
+    Clear();
+    const QList<QByteArray> parts = SplitInput(data, size, int(names.size()));
+    qsizetype i = 0;
+    for (const char *name : names) Write(QLatin1String(name), parts[i++]);
+    return parts;
   }
 
  private:

@@ -12,8 +12,7 @@ extern "C" const char *__asan_default_options() { return "malloc_context_size=2"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   static const fuzz::ScratchFolder folder;
-  folder.Clear();
-  folder.Write(QLatin1String(kKnownHostsFileName), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+  folder.Put({kKnownHostsFileName}, data, size);
   const QString path = folder.Path() + QLatin1String(kKnownHostsFileName);
   SshHostKey key;
   key.Host = QStringLiteral("192.168.1.1");

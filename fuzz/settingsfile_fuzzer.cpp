@@ -13,9 +13,8 @@ extern "C" const char *__asan_default_options() { return "malloc_context_size=2"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   static const fuzz::ScratchFolder folder;
-  folder.Clear();
+  folder.Put({kSettingsFileName}, data, size);
   const QString path = folder.Path() + QLatin1String(kSettingsFileName);
-  folder.Write(QLatin1String(kSettingsFileName), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
   EventLog log;
   LoadOptions options;
   options.createFolders = false;

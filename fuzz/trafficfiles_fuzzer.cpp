@@ -17,10 +17,7 @@ extern "C" const char *__asan_default_options() { return "malloc_context_size=2"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   static const fuzz::ScratchFolder folder;
-  const QList<QByteArray> files = fuzz::SplitInput(data, size, 2);
-  folder.Clear();
-  folder.Write(QLatin1String(kTrafficIniFile), files[0]);
-  if (!files[1].isEmpty()) folder.Write(QLatin1String(kTrafficTextFile), files[1]);
+  folder.Put({kTrafficIniFile, kTrafficTextFile}, data, size);
 
   ManualClock clock(QDateTime(QDate(2024, 3, 1), QTime(0, 10)));
   EventLog log(clock);

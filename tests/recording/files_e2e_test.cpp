@@ -12,9 +12,11 @@
 
 #include "charts/trafficchart.h"
 #include "history/erroraverages.h"
+#include "modem/telnetform.h"
 #include "recording/engine.h"
 #include "recording/engine_rig.h"
 #include "records/snapshots.h"
+#include "support/testsupport.h"
 
 namespace quellar {
 namespace {
@@ -22,32 +24,14 @@ namespace {
 constexpr uint16_t kEarlierDay = 777;  // the errored seconds of an hour of the day before
 constexpr uint16_t kSameDay = 555;     // ... and of the hour the clock is set back to
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
-QByteArray ReadFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // The file's modification time, as the program's own clock would have left it.
 void SetModified(const QString &path, const QDateTime &when) {
   timeval tv[2]{};
   tv[0].tv_sec = tv[1].tv_sec = when.toSecsSinceEpoch();
   ASSERT_EQ(utimes(QFile::encodeName(path).constData(), tv), 0);
-}
-
-// traffic.txt with numbers of its own in every field.
-QByteArray TrafficText() {
-  QByteArray text;
-  for (int d = 1; d <= 31; ++d) {
-    const QByteArray n = QByteArray::number(d);
-    text += n + ',' + n + "0," + n + "00," + n + "000," + (d <= 12 ? n + "1," + n + "2" : QByteArray("0,0")) + '\n';
-  }
-  return text;
 }
 
 struct ClockStep {
@@ -89,15 +73,15 @@ TEST_P(ClockSetBack, NeverClearsOrMovesStoredHistory) {
                                       "Traffic interface=ppp***\nNewDataFile=1\nFirst month=" +
                                           QByteArray::number(c.last.date().month() % 12 + 1) +
                                           "\nCurrent day=" + QByteArray::number(c.last.date().day()) + '\n');
-    WriteFile(folder + "traffic.txt", TrafficText());
+    WriteFile(folder + "traffic.txt", test::NumberedTrafficText());
     SetModified(folder + "traffic.ini", c.last);
   }
 
   TestClock clock;
-  clock.Set(c.last);
   QStringList log;
   // One engine from start to shutdown, taking a sample at each of the given times.
   const auto run = [&](const std::vector<QDateTime> &times) {
+    clock.Set(times.front());
     Engine engine(EngineOptions{dir.path(), {}, &clock});
     engine.Load();
     int samples = 0;
@@ -125,8 +109,12 @@ TEST_P(ClockSetBack, NeverClearsOrMovesStoredHistory) {
   }
   const QString text = log.join(u'\n');
   EXPECT_TRUE(text.contains("The clock is behind the last errored seconds stored")) << text.toStdString();
-  EXPECT_TRUE(text.contains(c.restart ? "The clock is behind the saved traffic" : "The clock was set back"))
-      << text.toStdString();
+  // Traffic is counted by the day: only a start behind the saved day is a step for it.
+  if (!c.restart) {
+    EXPECT_TRUE(text.contains("The clock was set back")) << text.toStdString();
+  } else if (c.back.date() < c.last.date()) {
+    EXPECT_TRUE(text.contains("The clock is behind the saved traffic")) << text.toStdString();
+  }
 
   TTraffic es(Clock::System());
   ASSERT_TRUE(es.RestoreESText(ReadFile(folder + "es_data.txt")));
@@ -143,7 +131,7 @@ TEST_P(ClockSetBack, NeverClearsOrMovesStoredHistory) {
   EXPECT_EQ((*days)[1].CrcDown, 40);
 
   // Only the day and month of the last sample may have grown; every other field is as it was.
-  const QList<QByteArray> before = TrafficText().split('\n'), after = ReadFile(folder + "traffic.txt").split('\n');
+  const QList<QByteArray> before = test::NumberedTrafficText().split('\n'), after = ReadFile(folder + "traffic.txt").split('\n');
   ASSERT_EQ(after.size(), before.size());
   const int today = c.last.date().day();
   for (int d = 1; d <= 31; ++d) {
@@ -151,7 +139,9 @@ TEST_P(ClockSetBack, NeverClearsOrMovesStoredHistory) {
     ASSERT_EQ(is.size(), 6) << "day " << d;
     for (int f = 0; f < 6; ++f) {
       const bool grows = (d == today && f < 2) || (d == 12 && f >= 4);
-      if (!grows) EXPECT_EQ(is[f], was[f]) << "day " << d << " field " << f;
+      if (!grows) {
+        EXPECT_EQ(is[f], was[f]) << "day " << d << " field " << f;
+      }
     }
   }
 }

@@ -26,6 +26,26 @@ bool WaitFor(const std::function<bool()> &pred, int ms) {
   return pred();
 }
 
+void WriteFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(data), data.size()) << path.toStdString();
+}
+
+QByteArray ReadFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray NumberedTrafficText() {
+  QByteArray text;
+  for (int d = 1; d <= 31; ++d) {
+    const QByteArray n = QByteArray::number(d);
+    text += n + ',' + n + "0," + n + "00," + n + "000," + (d <= 12 ? n + "1," + n + "2" : QByteArray("0,0")) + '\n';
+  }
+  return text;
+}
+
 QString FixturePath(const QString &relative) {
   const QString path = QStringLiteral(QUELLAR_FIXTURES_DIR "/") + relative;
   // A missing capture is a broken checkout, never a quiet pass on empty input.

@@ -2,6 +2,7 @@
 // Shared test helpers: paths of the captures and shipped data, temporary folders,
 // and switching the decimal separator for a test.
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,14 @@ QString DataPath(const QString &relative);
 QString SupportPath(const QString &name);
 // The build folder (for finding built tools such as quellar-modemsim).
 QString BinaryDir();
+
+// A whole file: written (the test fails when it cannot be), read (empty when it cannot be).
+void WriteFile(const QString &path, const QByteArray &data);
+QByteArray ReadFile(const QString &path);
+
+// traffic.txt in its layout with a number of its own in every field: day d holds d, d0, d00
+// and d000 (this month's and last month's days, up and down), and month d (up to 12) d1, d2.
+QByteArray NumberedTrafficText();
 
 // Runs the event loop until pred holds or ms pass; says whether it holds.
 bool WaitFor(const std::function<bool()> &pred, int ms = 30000);

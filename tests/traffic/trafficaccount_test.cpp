@@ -405,26 +405,10 @@ TEST(TrafficFiles, AFailedSaveIsReportedOnceAndKeepsTheOldFiles) {
 namespace quellar {
 namespace {
 
-// A good traffic.txt: every day of both months and every month holds numbers of its own.
-QByteArray GoodTrafficText() {
-  QByteArray text;
-  for (int d = 1; d <= 31; ++d) {
-    const QByteArray n = QByteArray::number(d);
-    text += n + ',' + n + "0," + n + "00," + n + "000," + (d <= 12 ? n + "1," + n + "2" : QByteArray("0,0")) + '\n';
-  }
-  return text;
-}
+using test::ReadFile;
+using test::WriteFile;
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
-QByteArray ReadFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+QByteArray GoodTrafficText() { return test::NumberedTrafficText(); }
 
 // A value traffic.ini holds that its reader once refused, beside a good traffic.txt: the value
 // is read by the settings file's rules or takes its default, and traffic.txt keeps every total
