@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <optional>
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -122,9 +123,10 @@ class OwnLayoutReader {
  public:
   OwnLayoutReader(std::string_view name, std::vector<TChartPoint> &points) : name_(name), points_(points) {}
 
-  bool Read(QFile &in) {
+  bool Read(QFile &in, qint64 size) {
     std::string carry;
-    std::vector<char> block(static_cast<size_t>(kChunk));
+    // A small file takes a small block: a fresh block of megabytes costs more than its reading.
+    std::vector<char> block(static_cast<size_t>(std::clamp<qint64>(size + 1, 4096, kChunk)));
     for (;;) {
       const qint64 got = in.read(block.data(), qint64(block.size()));
       if (got < 0) return false;
@@ -516,7 +518,7 @@ bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &
   // few megabytes at a time (an XML writer costs several times as much per point).
   const std::string_view name = kind.name;
   std::string buf;
-  buf.reserve(kChunk + 4096);
+  buf.reserve(std::min<size_t>(size_t(kChunk), points.size() * 180) + 4096);
   const auto flush = [&] {
     const bool ok = out.write(buf.data(), qint64(buf.size())) == qint64(buf.size());
     buf.clear();
@@ -564,7 +566,7 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
   // A point takes about 170 bytes of our layout: reserving for them saves the copies of a
   // growing vector (for at most a million; a larger file grows it as it reads).
   result.points.reserve(size_t(std::min<qint64>(size / 160, 1 << 20)));
-  if (OwnLayoutReader(kind.name, result.points).Read(in)) {
+  if (OwnLayoutReader(kind.name, result.points).Read(in, size)) {
     if (result.points.empty() && !allowEmpty) return fail(QStringLiteral("The file holds no points: ") + file);
     return result;
   }

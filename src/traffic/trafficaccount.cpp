@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLocale>
 #include <climits>
 #include <cmath>
