@@ -413,7 +413,10 @@ void TrafficAccount::ApplyIni(IniSection &k, const QDate &today, const QDate &sa
 }
 
 void TrafficAccount::LoadOldKeys(IniSection &k) {
-  auto mb = [&](const QString &key) { return k.Number(key.toLatin1().constData(), INT64_MIN, INT64_MAX).value_or(0); };
+  // Whole MB, as traffic.txt can hold them (no sign, at most 18 digits): a value it could not
+  // hold would make the next start refuse the whole traffic.txt.
+  constexpr qint64 kMaxMB = 999999999999999999;
+  auto mb = [&](const QString &key) { return k.Number(key.toLatin1().constData(), 0, kMaxMB).value_or(0); };
   for (int n = 1; n <= 12; ++n)
     chart_->SetMonthTraffic(n, mb(QStringLiteral("Month%1up").arg(n)), mb(QStringLiteral("Month%1down").arg(n)));
   for (int n = 1; n <= 31; ++n) {

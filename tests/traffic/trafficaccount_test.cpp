@@ -505,6 +505,24 @@ TEST(TrafficFiles, FilesThatAreNoFilesOfOursAreNeitherReadNorOverwritten) {
   }
 }
 
+// The older layout keeps the days and months in traffic.ini itself; a value there that
+// traffic.txt could not hold (below zero, too long) takes its default, so the traffic.txt
+// written from it reads back at the next start. (Found by fuzzing.)
+TEST(TrafficFiles, OlderLayoutValuesAreCarriedOnlyAsTrafficTextCanHoldThem) {
+  Rig rig;
+  WriteFile(rig.Dir() + "traffic.ini", "[traffic]\nNewDataFile=0\nFirst month=4\nCurrent day=5\n"
+                                       "Day10up=-82\nDay10down=7\nMonth3down=1234567890123456789\nMonth4down=40\n");
+  rig.account.Load(rig.Dir());
+  EXPECT_EQ(rig.Day(0, 10), (std::pair<int64_t, int64_t>{0, 7}));
+  EXPECT_EQ(rig.Month(4).second, 40);
+  EXPECT_EQ(rig.Count("took their defaults"), 1);
+  ASSERT_TRUE(rig.account.Save(rig.Dir()));
+  Rig again;
+  again.account.Load(rig.Dir());
+  EXPECT_EQ(again.Count("Unable to"), 0) << again.log.Text().toStdString();
+  EXPECT_EQ(again.Day(0, 10), (std::pair<int64_t, int64_t>{0, 7}));
+}
+
 // Without traffic.ini (deleted, or set aside) a good traffic.txt is not a first start: its
 // days and months stay, taken as ending with the current month, and this month goes on from
 // its total.
