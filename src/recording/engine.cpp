@@ -11,6 +11,7 @@
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "common/linename.h"
+#include "common/textlines.h"
 #include "history/maxmin.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
@@ -556,18 +557,19 @@ void Engine::WireSteps() {
   parser_->Hooks.DslamTypeDecided = [this] { toneData_->VendorDecided = true; };
   parser_->Hooks.ModemIdentityUnknown = [this] { telnet_->VersionOutput = QStringLiteral("Unknown"); };
 
+  // The raw views (and the text pages and web files made from them) show the modem's text
+  // with one line end throughout; the parsers read the outputs as received.
   cycle_.SetStep(SampleStep::RawOutputs, [this] {
     const QString &stats = telnet_->StatsOutput;
-    display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : stats);
+    display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : WithLineFeeds(stats));
     const std::pair<const char *, QString *> perTone[] = {
         {"BitsList", &telnet_->BitsOutput}, {"SNRList", &telnet_->SnrOutput}, {"QLNList", &telnet_->QlnOutput},
         {"HLogList", &telnet_->HlogOutput}, {"VectoringList", &telnet_->VectoringOutput}};
     for (auto [view, text] : perTone) {
       if (text->isEmpty()) *text = QStringLiteral("blank");
-      display_.Set(QString::fromLatin1(view), *text);
+      display_.Set(QString::fromLatin1(view), WithLineFeeds(*text));
     }
-    // Shown as received: the statistics step still reads it.
-    display_.Set(QStringLiteral("GInpList"), telnet_->GinpOutput);
+    display_.Set(QStringLiteral("GInpList"), WithLineFeeds(telnet_->GinpOutput));
     return StepResult::Next();
   });
   cycle_.OnPrepareSample = [this](bool) {
@@ -648,7 +650,7 @@ StepResult Engine::ParsePerTone() {
 
 StepResult Engine::AccountTraffic() {
   if (!traffic_->Options.MonitorTrafficBox) return StepResult::Next();
-  display_.Set(QStringLiteral("TrafficList"), telnet_->TrafficOutput);
+  display_.Set(QStringLiteral("TrafficList"), WithLineFeeds(telnet_->TrafficOutput));
   traffic_->ReadCounters(telnet_->TrafficOutput, settings_.ThomBox());
   traffic_->UpdateTraffic(cycle_.SampleTime(), cycle_.PeriodSeconds());
   // Saved at once: a crash or kill then loses at most this sample's traffic.

@@ -324,7 +324,15 @@ void SampleCycle::Tick() {
     }
     return;
   }
-  if (state_ != RecordingState::Recording || ToMs(now) < ToMs(nextSampleTime_)) return;
+  if (state_ != RecordingState::Recording) return;
+  // A clock set back by more than a period would hold the sampling until it had caught up
+  // again: the next sample is taken now instead, and the grid goes on from it.
+  if (ToMs(nextSampleTime_) - ToMs(now) > int64_t(SamplePeriodMs())) {
+    log_.LogMessage(QStringLiteral("The clock was set back to ") + FormatDateTime(now) +
+                    QStringLiteral("; sampling goes on from now"));
+    nextSampleTime_ = now;
+  }
+  if (ToMs(now) < ToMs(nextSampleTime_)) return;
 
   if (MinutesBetween(now, lastTimeZoneReload_) > 29) {
     ReloadTimeZoneRules();

@@ -40,15 +40,20 @@ const GraphDataKind *GraphDataKindOfPath(const QString &path);
 // one is whole. False when it could not be written.
 bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file);
 
-// A file larger than this is refused before it is read.
+// A file larger than this is refused before it is read, and a file with more points than
+// this is refused when it comes to them: a restore never holds more than a few hundred MB.
 inline constexpr qint64 kMaxGraphDataBytes = qint64(1) << 30;
+inline constexpr size_t kMaxGraphDataPoints = size_t(1) << 23;
 
 struct GraphDataRead {
   std::vector<TChartPoint> points;
   QString error;  // empty: read whole
 };
 // Reads the file of graph kind. Refuses (with a message in error, and no points) a file that
-// is too large, not XML, damaged, of another graph or without points.
+// is not a regular file, too large, not XML, damaged, of another graph or without points,
+// and one with a value or XML item beyond its bound (it stops there, having read no more).
+// Besides our own layout it reads the forms of other installations: times in the system
+// locale's or C/English forms, with or without milliseconds, numbers with "." or ",".
 // allowEmpty: a file without points is whole (the temporary file of an empty graph).
 GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty = false);
 

@@ -56,18 +56,18 @@ bool ChangeSnapshotFolder(const QString &folder, EventLog &log) {
   return true;
 }
 
-bool CanWriteToDir(const QString &folder, EventLog &log) {
+bool IsWritableDir(const QString &folder) {
   // A uniquely named probe, so a user's own file called "test" is never touched.
-  bool ok = !folder.isEmpty();
-  if (ok) {
-    QTemporaryFile probe(WithSeparator(folder) + QStringLiteral("test.XXXXXX"));
-    probe.setAutoRemove(false);
-    ok = probe.open();
-    if (ok) {
-      probe.close();
-      ok = probe.remove();
-    }
-  }
+  if (folder.isEmpty()) return false;
+  QTemporaryFile probe(WithSeparator(folder) + QStringLiteral("test.XXXXXX"));
+  probe.setAutoRemove(false);
+  if (!probe.open()) return false;
+  probe.close();
+  return probe.remove();
+}
+
+bool CanWriteToDir(const QString &folder, EventLog &log) {
+  const bool ok = IsWritableDir(folder);
   if (!ok) log.LogEvent(ev::SnapshotDirReadOnly);
   return ok;
 }

@@ -22,6 +22,7 @@
 #include "common/boundedfile.h"
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
+#include "settings/inisection.h"
 #include "settings/passwordcipher.h"
 
 namespace quellar {
@@ -101,8 +102,7 @@ std::optional<QString> Raw(const Ini &ini, const char *section, const char *key)
 
 // Booleans: any non-empty text whose first character is not "0" is true.
 bool ReadBool(const Ini &ini, const char *section, const char *key, bool fallback) {
-  const std::optional<QString> raw = Raw(ini, section, key);
-  return raw && !raw->isEmpty() ? raw->at(0) != u'0' : fallback;
+  return IniBool(Raw(ini, section, key).value_or(QString())).value_or(fallback);
 }
 
 // ---- reading ---------------------------------------------------------------------------

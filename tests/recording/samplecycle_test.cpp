@@ -52,6 +52,22 @@ class SampleCycleTest : public ::testing::Test {
   QStringList messages;
 };
 
+// A clock set back by more than a period does not hold the sampling until it has caught up:
+// the next tick samples and the grid goes on from there.
+TEST_F(SampleCycleTest, AClockSetBackDoesNotStopTheSampling) {
+  cycle.StartButtonClick();
+  session.Finish();
+  clock.Set(QDateTime(QDate(2024, 3, 5), QTime(11, 0, 0)));
+  RunFor(100);
+  EXPECT_EQ(session.started, 2);
+  session.Finish();
+  EXPECT_EQ(LinesEndingWith("\tThe clock was set back to 05 Mar 2024 11:00:00; sampling goes on from now"), 1);
+  RunFor(29900);
+  EXPECT_EQ(session.started, 2);
+  RunFor(200);
+  EXPECT_EQ(session.started, 3);
+}
+
 TEST_F(SampleCycleTest, EmptyAddressRefusesToStart) {
   address.clear();
   bool saved = false;

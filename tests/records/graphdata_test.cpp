@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "common/datetime.h"
 #include "records/graphdata.h"
@@ -157,6 +159,92 @@ TEST_F(GraphDataTest, EditedOrDamagedFilesOfOurOwnLayout) {
       EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << c.what << ": " << r.error.toStdString();
     }
   }
+}
+
+// Bytes this process has read from files so far.
+qint64 BytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// A file with one enormous text node (or tag) is refused at the bound, having read no more
+// of the file than a few slices past it; a value made long out of many short pieces is
+// refused at the value's bound.
+TEST_F(GraphDataTest, HugeItemsAreRefusedAtTheirBound) {
+  const QByteArray head =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SNRM>\n  <Sample Number=\"0\">\n    <Time>";
+  const QByteArray rest = "</Time>\n    <Downstream>6.0</Downstream>\n    <Upstream>6.0</Upstream>\n"
+                          "    <DrawBlank>False</DrawBlank>\n  </Sample>\n</SNRM>\n";
+  const QByteArray pieces = QByteArray("2024-03-05 <!-- -->").repeated(20);
+  const struct {
+    const char *what;
+    QByteArray content;
+    const char *message;
+  } cases[] = {
+      {"a 16 MB text node", head + QByteArray(16 << 20, '1') + rest, "an item longer than 64 KiB"},
+      {"a 16 MB element name", "<SNRM><" + QByteArray(16 << 20, 'S') + "/></SNRM>", "damaged"},
+      {"a value of many pieces", head + pieces + rest, "a value longer than 64 characters"},
+  };
+  for (const auto &c : cases) {
+    Write(Path("SNRM.xml"), c.content);
+    const qint64 before = BytesRead();
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    const qint64 read = BytesRead() - before;
+    EXPECT_TRUE(r.points.empty()) << c.what;
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << c.what << ": " << r.error.toStdString();
+    // Our own layout's reader takes the first 4 MiB slice; the XML reader stops within the bound.
+    EXPECT_LT(read, 8 << 20) << c.what;
+  }
+  // Nothing waits on a FIFO or reads a device put in a file's place.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("SNRM-fifo.xml")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", Path("SNRM-zero.xml")));
+  EXPECT_TRUE(ReadGraphXML(Path("SNRM-fifo.xml"), Kind("SNRM")).error.contains("is a FIFO, not a regular file"));
+  EXPECT_TRUE(ReadGraphXML(Path("SNRM-zero.xml"), Kind("SNRM")).error.contains("is a character device"));
+}
+
+// Files of another installation or an earlier version, in the line layout we write but with
+// the time as a locale writes it and the locale's decimal separator.
+TEST_F(GraphDataTest, TimesAndNumbersInTheFormsOfOtherInstallationsAreRead) {
+  const struct {
+    const char *what;
+    const char *locale;  // the system locale the file is read under
+    const char *time;
+    const char *number;
+    QDateTime expected;
+    float value;
+  } cases[] = {
+      {"C form", "C", "5 Mar 2024 14:07:09", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+      {"our form with a comma before the milliseconds", "C", "2024-03-05 14:07:09,250", "6.0",
+       {{2024, 3, 5}, {14, 7, 9, 250}}, 6.0f},
+      {"English month name and AM/PM", "C", "March 5, 2024 2:07:09 PM", "6.5", {{2024, 3, 5}, {14, 7, 9}}, 6.5f},
+      {"en_GB short date and long time", "en_GB", "05/03/2024 14:07:09", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+      {"en_GB with milliseconds", "en_GB", "05/03/2024 14:07:09.250", "6.0", {{2024, 3, 5}, {14, 7, 9, 250}}, 6.0f},
+      {"midnight: the date alone", "en_GB", "05/03/2024", "6.0", {{2024, 3, 5}, {0, 0}}, 6.0f},
+      {"en_US: month first, two-digit year, AM/PM", "en_US", "3/5/24 2:07:09 PM", "12.3", {{2024, 3, 5}, {14, 7, 9}}, 12.3f},
+      {"a US file read under a day-first locale", "en_GB", "3/25/24 12:07:09 AM", "1.0", {{2024, 3, 25}, {0, 7, 9}}, 1.0f},
+      {"de_DE with a decimal comma", "de_DE", "05.03.24 14:07:09", "6,5", {{2024, 3, 5}, {14, 7, 9}}, 6.5f},
+      {"fr_FR with milliseconds and a decimal comma", "fr_FR", "05/03/2024 14:07:09,250", "-1,5",
+       {{2024, 3, 5}, {14, 7, 9, 250}}, -1.5f},
+      {"ja_JP, the locale's own time", "ja_JP", "2024/03/05 14時07分09秒", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+  };
+  const QLocale previous;
+  for (const auto &c : cases) {
+    QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+    const QByteArray file = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SNRM>\n  <Sample Number=\"0\">\n") +
+                            "    <Time>" + c.time + "</Time>\n    <Downstream>" + c.number +
+                            "</Downstream>\n    <Upstream>" + c.number +
+                            "</Upstream>\n    <DrawBlank>True</DrawBlank>\n  </Sample>\n</SNRM>\n";
+    Write(Path("SNRM.xml"), file);
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    ASSERT_EQ(r.points.size(), 1u) << c.what << ": " << r.error.toStdString();
+    EXPECT_EQ(ToMs(r.points[0].Time), ToMs(ToDateTime(c.expected))) << c.what;
+    EXPECT_FLOAT_EQ(r.points[0].Down, c.value) << c.what;
+    EXPECT_TRUE(r.points[0].DrawBlank) << c.what;
+  }
+  QLocale::setDefault(previous);
 }
 
 TEST(GraphDataKinds, TheGraphIsChosenByTheFirstNameInThePath) {
