@@ -613,6 +613,7 @@ ToneSampleInputs Engine::ToneInputs() const {
   in.VectoringOutput = t.VectoringOutput, in.UptimeOutput = t.UptimeOutput;
   in.SessionResult = t.Result;
   in.ModeClass = parser_->Stats.ModeClass;
+  in.Vdsl2Profile = parser_->Stats.Vdsl2Profile;
   in.HighestTone = bands_->HighestTone();
   in.BandValuesInUse = bands_->BandValuesInUse;
   in.SampleTime = cycle_.SampleTime();
