@@ -476,7 +476,7 @@ QString Engine::PrepareCommands() {
   const TrafficCommandOptions traffic = traffic_->CommandOptions();
   std::optional<CommandSet> commands =
       BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
-  if (!commands) return QStringLiteral("No custom prefix has been entered");
+  if (!commands) return ToolPrefixProblem(profile);
   telnet_->Commands = *commands;
   return {};
 }
