@@ -493,11 +493,12 @@ void TTraffic::DrawChart(QImage &image) {
   if (!versionString_.isEmpty()) {
     QRect version(0, h - 20, canvas.TextWidth(versionString_, 9), canvas.TextHeight(9));
     version.moveRight(w - 11);
+    constexpr int kGap = 20;  // wide enough not to read as one text with the caption
     for (bool moved = true; moved && version.left() >= 0;) {
       moved = false;
       for (const QRect &t : texts)
-        if (t.adjusted(-5, 0, 5, 0).intersects(version)) {
-          version.moveRight(t.left() - 6);
+        if (t.adjusted(-kGap, 0, kGap, 0).intersects(version)) {
+          version.moveRight(t.left() - kGap - 1);
           moved = true;
         }
     }
