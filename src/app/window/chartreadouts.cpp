@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QCursor>
-#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -104,8 +103,8 @@ void ChartReadouts::SNRchartRightClick(int x) {
 // ---- The traffic read-out window -------------------------------------------------------
 
 void ChartReadouts::BuildPopup() {
-  // A small borderless window of its own, kept out of the task bar; the mouse passes through
-  // it to the graph below, whose moves hide it.
+  // A small borderless window of its own, kept out of the task bar and closed to input: the
+  // mouse passes through it to the graph below, whose moves hide it.
   popup_ = new QWidget(window_, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
   popup_->setObjectName(QStringLiteral("PopupForm"));
   popup_->setFixedSize(kPopupWidth, kPopupHeight);
@@ -122,7 +121,6 @@ void ChartReadouts::BuildPopup() {
   memo_->setFont(font);
   (new QVBoxLayout(popup_))->setContentsMargins(0, 0, 0, 0);
   popup_->layout()->addWidget(memo_);
-  popup_->installEventFilter(this);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("PopupTimer"));
@@ -133,11 +131,6 @@ void ChartReadouts::BuildPopup() {
   if (!traffic_) return;
   connect(traffic_, &TrafficChartWidget::MouseMoved, this, &ChartReadouts::TrafficChartMouseMove);
   connect(traffic_, &TrafficChartWidget::MouseLeft, this, &ChartReadouts::TrafficChartMouseMove);
-}
-
-bool ChartReadouts::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == popup_ && event->type() == QEvent::MouseMove) popup_->hide();
-  return QObject::eventFilter(watched, event);
 }
 
 void ChartReadouts::TrafficChartMouseMove() {

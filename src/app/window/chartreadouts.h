@@ -51,9 +51,6 @@ class ChartReadouts : public QObject {
   QWidget *PopupForm() const { return popup_; }
   QTimer *PopupTimer() const { return timer_; }
 
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
  private:
   void BuildToneReadouts();
   void BuildPopup();
