@@ -38,13 +38,14 @@ QString UsageLine() {
       "quellar --headless [--samples N] [--print-summary] [--config DIR] | "
       "quellar --show-settings [--config DIR] | quellar --modem-configured [--config DIR] | "
       "quellar --accept-host-key [--config DIR] | "
-      "quellar parse [--format broadcom|thomson|phx] FILE... | quellar --help | quellar --version");
+      "quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE... | "
+      "quellar parse --traffic IFACE FILE | quellar --help | quellar --version");
 }
 
 QString HelpText() {
   return QStringLiteral(
-      "Quellar watches one DSL line: every sample period it logs in to the modem over telnet,\n"
-      "reads the line statistics and keeps their history.\n"
+      "Quellar watches one DSL line: every sample period it logs in to the modem over telnet or\n"
+      "SSH, reads the line statistics and keeps their history.\n"
       "\n"
       "  quellar [minimised|maximised|startrecording] [--config DIR]\n"
       "                        the window (the words also read minimized, maximized)\n"
@@ -63,8 +64,15 @@ QString HelpText() {
       "                        show the SSH host key of the configured modem/router and, once\n"
       "                        you type yes, trust it (a modem reached over SSH is refused until\n"
       "                        its key is trusted, here or in the window)\n"
-      "  quellar parse [--format broadcom|thomson|phx] FILE...\n"
-      "                        show, as JSON, what Quellar reads from saved modem outputs\n"
+      "  quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE...\n"
+      "                        show, as JSON, what Quellar reads from saved modem outputs: the\n"
+      "                        statistics, the per-tone tables and the other outputs; KIND is\n"
+      "                        stats, bits, snr, qln, hlog, vendor, version, linediag, vectoring,\n"
+      "                        uptime or pbparams (else each file's kind and layout are\n"
+      "                        recognised from its content)\n"
+      "  quellar parse --traffic IFACE FILE\n"
+      "                        the byte counters of interface IFACE in a saved ifconfig,\n"
+      "                        /proc/net/dev or Thomson interface list output, as JSON\n"
       "  quellar --help        this text\n"
       "  quellar --version     the version\n"
       "\n"

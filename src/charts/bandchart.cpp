@@ -97,6 +97,17 @@ void TSNRMperband::Wheel(int notches, DateTime recordingStart, DateTime now) {
   SetPageStart(WheelPageStart(pageStart_, PageLength(), notches, recordingStart, now));
 }
 
+void TSNRMperband::BeginDrag(int x) {
+  dragging_ = true;
+  lastDragX_ = x;
+}
+
+void TSNRMperband::DragTo(int x, DateTime lower, DateTime upper) {
+  if (!dragging_ || x == lastDragX_) return;
+  SetPageStart(DragPageStart(pageStart_, PageLength(), x > lastDragX_, lower, upper));
+  lastDragX_ = x;
+}
+
 // ---- bands and properties ----
 
 void TSNRMperband::SetBandVisible(int Index, bool Visible) {

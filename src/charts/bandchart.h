@@ -62,6 +62,12 @@ class TSNRMperband : public QObject {
   // notches > 0: later (unless the page already reaches now), < 0: earlier (not before
   // recordingStart).
   void Wheel(int notches, DateTime recordingStart, DateTime now);
+  // A left-button drag: each move shifts the page a fiftieth of its length, as the line
+  // chart's does, within lower (the first sample) and upper (now).
+  void BeginDrag(int x);
+  void DragTo(int x, DateTime lower, DateTime upper);
+  void EndDrag() { dragging_ = false; }
+  bool Dragging() const { return dragging_; }
 
   // ---- bands ----
   void SetBandVisible(int Index, bool Visible);
@@ -164,6 +170,8 @@ class TSNRMperband : public QObject {
   int fontSize_ = 8;
   int width_ = 200;
   int height_ = 150;
+  bool dragging_ = false;
+  int lastDragX_ = 0;
 };
 
 // The two band margin charts of the window, with their designer values.

@@ -235,12 +235,7 @@ void TLinechart::BeginDrag(int x) {
 
 void TLinechart::DragTo(int x, DateTime lower, DateTime upper) {
   if (!dragging_ || x == lastDragX_) return;
-  const DateTime step = PageLength() / 50.0;
-  if (x > lastDragX_) {
-    if (lower < pageStart_) SetPageStart(pageStart_ - step);
-  } else if (pageStart_ < upper - PageLength()) {
-    SetPageStart(pageStart_ + step);
-  }
+  SetPageStart(DragPageStart(pageStart_, PageLength(), x > lastDragX_, lower, upper));
   lastDragX_ = x;
 }
 

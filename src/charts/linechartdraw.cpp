@@ -216,15 +216,7 @@ void Plot(ChartCanvas &canvas, TLinechart::TGraphType style, const std::vector<P
 
 void TLinechart::DrawChart(QImage &image) {
   const int w = width_, h = height_;
-  if (w <= 0 || h <= 0) {
-    image = QImage();
-    return;
-  }
-  if (image.size() != QSize(w, h) || image.format() != QImage::Format_RGB32)
-    image = QImage(w, h, QImage::Format_RGB32);
-  if (image.isNull()) return;
-  image.setDotsPerMeterX(3780);  // 96 dpi, wherever the picture is drawn
-  image.setDotsPerMeterY(3780);
+  if (!PrepareChartImage(image, w, h)) return;
   ChartCanvas canvas(image, fontName_);
   const int small = fontSize_ + kSmallText, large = fontSize_ + kLargeText;
   const bool error = IsErrorChart(), perMinute = error && !perSample_;

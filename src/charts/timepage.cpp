@@ -25,6 +25,12 @@ DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTi
   return start;
 }
 
+DateTime DragPageStart(DateTime start, DateTime pageLength, bool movedRight, DateTime lower, DateTime upper) {
+  const DateTime step = pageLength / 50.0;
+  if (movedRight) return lower < start ? start - step : start;
+  return start < upper - pageLength ? start + step : start;
+}
+
 TimePage LayoutTimePage(int width, int height, int xOffset, int yOffset, int hoursPerPage,
                         DateTime pageStart) {
   TimePage p;

@@ -490,7 +490,7 @@ QString Engine::PrepareCommands() {
   const TrafficCommandOptions traffic = traffic_->CommandOptions();
   std::optional<CommandSet> commands =
       BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
-  if (!commands) return QStringLiteral("No custom prefix has been entered");
+  if (!commands) return ToolPrefixProblem(profile);
   telnet_->Commands = *commands;
   return {};
 }
@@ -628,6 +628,7 @@ ToneSampleInputs Engine::ToneInputs() const {
   in.VectoringOutput = t.VectoringOutput, in.UptimeOutput = t.UptimeOutput;
   in.SessionResult = t.Result;
   in.ModeClass = parser_->Stats.ModeClass;
+  in.Vdsl2Profile = parser_->Stats.Vdsl2Profile;
   in.HighestTone = bands_->HighestTone();
   in.BandValuesInUse = bands_->BandValuesInUse;
   in.SampleTime = cycle_.SampleTime();

@@ -90,7 +90,10 @@ void LineTweaks::CustomBoxChange(bool on) {
   emit Changed();
 }
 
+// The newest result replaces the one before: a refusal after a completed tweak must not sit
+// beside "Tweaking command completed".
 void LineTweaks::Fail(const QString &text) {
+  display_.SetVisible(kSuccessLabel, false);
   display_.Set(kFailLabel, text);
   display_.SetVisible(kFailLabel, true);
 }

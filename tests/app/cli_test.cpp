@@ -66,6 +66,11 @@ TEST(CommandLine, AnswersAndUsageErrors) {
   } cases[] = {
       {{"--help"}, 0, "quellar --headless [--samples N] [--print-summary] [--config DIR]", ""},
       {{"-h"}, 0, "quellar --show-settings [--config DIR]", ""},
+      // Every form the user's guide documents, and both ways to the modem.
+      {{"--help"}, 0, "over telnet or\nSSH", ""},
+      {{"--help"}, 0, "quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE...", ""},
+      {{"--help"}, 0, "quellar parse --traffic IFACE FILE", ""},
+      {{"--bogus"}, 2, "", "quellar parse --traffic IFACE FILE"},
       {{"--version"}, 0, "Quellar v" QUELLAR_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "quellar: unknown option \"--bogus\"\nusage: quellar "},
       {{"startrecordng"}, 2, "", "unknown word \"startrecordng\""},

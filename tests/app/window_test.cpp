@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QUrl>
 
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
@@ -255,6 +256,35 @@ TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {
   EXPECT_EQ(engine.Cycle().State(), RecordingState::NotRecording);
   window->Timer5Timer();
   EXPECT_EQ(engine.Cycle().State(), RecordingState::Recording);
+}
+
+// "Help" opens the update site's home page, or without one the user's guide that ships with
+// the program (in this build: the source tree's).
+TEST_F(WindowTest, HelpOpensTheSiteOrTheGuideInstalledWithTheProgram) {
+  QList<QUrl> opened;
+  bool opens = true;
+  window->Dialogs.OpenUrl = [&](const QUrl &url) {
+    opened << url;
+    return opens;
+  };
+  auto *help = Find<QAbstractButton>(QStringLiteral("Helpbutton"));
+  settings.SetUpdateSiteEdit(QString());
+  help->click();
+  ASSERT_EQ(opened.size(), 1);
+  ASSERT_TRUE(opened[0].isLocalFile());
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith(u"/README.md"));
+  QFile guide(opened[0].toLocalFile());
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(guide.readLine().startsWith("# Quellar"));
+  EXPECT_TRUE(messages.isEmpty());
+
+  settings.SetUpdateSiteEdit(QStringLiteral("https://updates.example/"));
+  Find<QAbstractButton>(QStringLiteral("WebsiteButton"))->click();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://updates.example/")));
+  opens = false;
+  help->click();
+  EXPECT_EQ(messages.value(0), "Unable to contact website. Internet connection down?");
 }
 
 TEST_F(WindowTest, HomePageIsTheLoginPageInForceUntilItHasAnAddress) {

@@ -117,6 +117,28 @@ TEST(BandChart, PageFollowsTheNewestSample) {
   EXPECT_EQ(t.chart.Sample(3).Values[0], kNoBandValue);
 }
 
+TEST(BandChart, DragScrollsAFiftiethOfThePageWithinTheRecording) {
+  Chart t;
+  t.chart.SetHoursperpage(10);  // drag steps of 12 minutes
+  const DateTime first = kStart, now = kStart + 30 * 3600 * kSecond;
+  const DateTime middle = kStart + 20 * 3600 * kSecond, step = 12 * 60 * kSecond;
+  t.chart.SetPageStart(middle);
+  t.chart.DragTo(150, first, now);  // no button held
+  EXPECT_NEAR(t.chart.PageStart(), middle, 1e-9);
+  t.chart.BeginDrag(100);
+  t.chart.DragTo(110, first, now);  // moved right: earlier
+  EXPECT_NEAR(t.chart.PageStart(), middle - step, 1e-9);
+  t.chart.DragTo(105, first, now);  // moved left: later, while a page fits before now
+  t.chart.DragTo(100, first, now);  // the page reaches now: no further
+  EXPECT_NEAR(t.chart.PageStart(), middle, 1e-9);
+  t.chart.SetPageStart(first);
+  t.chart.DragTo(120, first, now);  // not before the first sample
+  EXPECT_NEAR(t.chart.PageStart(), first, 1e-9);
+  t.chart.EndDrag();
+  t.chart.DragTo(10, first, now);
+  EXPECT_NEAR(t.chart.PageStart(), first, 1e-9);
+}
+
 TEST(BandChart, WritesPngFilesAtTheirSizes) {
   Chart t;
   for (int i = 0; i < 20; ++i) t.chart.AddSample(Point(i * 30.0, {6, 7, 8, 9, 10}));

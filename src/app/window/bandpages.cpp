@@ -61,7 +61,8 @@ void BandPages::BuildPage(QTabWidget *graphTabs) {
     auto *view = new BandchartWidget(*chart);
     view->setObjectName(QLatin1String(d.chart));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    view->WheelBounds = [this, chart] {
+    // Scrolling reaches back to the first sample and forward to now.
+    view->WheelBounds = view->DragBounds = [this, chart] {
       const DateTime now = engine_.ClockSource().NowDateTime();
       return std::pair{chart->SampleCount() > 0 ? chart->Sample(0).Time : now, now};
     };

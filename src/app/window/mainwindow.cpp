@@ -26,6 +26,7 @@
 #include "app/window/alertspage.h"
 #include "app/widgets/tonechartwidget.h"
 #include "app/window/bandpages.h"
+#include "app/window/chartreadouts.h"
 #include "app/window/displaybinding.h"
 #include "app/window/errorpages.h"
 #include "app/window/graphpages.h"
@@ -40,6 +41,7 @@
 #include "modem/sshaccess.h"
 #include "charts/tonecharts.h"
 #include "common/displayvalues.h"
+#include "recording/datadir.h"
 #include "recording/engine.h"
 #include "records/graphdata.h"
 #include "records/snapshots.h"
@@ -97,24 +99,26 @@ constexpr PageSet kPageSets[] = {
     {"AdvancedTab", "Advanced", "AdvancedTabPages", "ConfigurationTabPages"},
     {"FTPUploadTab", "FTP uploads", "FTPUploadTabPages", "ConfigurationTabPages"},
 };
+// Every option page scrolls, so that a small window shows each control at its full size (the
+// tweak page scrolls inside itself, to keep its result beside the Apply button in view).
 constexpr OptionPage kOptionPages[] = {
-    {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
-    {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
+    {"LoginTab", &ScrolledForm<Ui::NormalLoginPage>},
+    {"SpecialTab", &ScrolledForm<Ui::SpecialLoginPage>},
     {"GraphsTab", &ScrolledForm<Ui::GraphsPage>, "Graphs"},
     {"OptionsTab", &ScrolledForm<Ui::MonitorPage>, "Items to Monitor"},
     {"SnapshotsTab", &ScrolledForm<Ui::SnapshotsPage>, "Snapshots"},
     {"MiscTab", &BuildMiscPage, "Misc"},
-    {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
+    {"AlertsTab", &ScrolledForm<Ui::AlertsPage>, "Alerts"},
     {"TrafficConfigTab", &ScrolledForm<Ui::TrafficConfigPage>, "Traffic Monitoring"},
-    {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
-    {"WebServerTab", &BuildForm<Ui::WebServerPage>, "Webserver"},
+    {"DataStoreTab", &ScrolledForm<Ui::DataStorePage>, "Data Store"},
+    {"WebServerTab", &ScrolledForm<Ui::WebServerPage>, "Webserver"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
-    {"SaveXMLTab", &BuildForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
-    {"DSUploadTab", &BuildForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
-    {"WSUploadTab", &BuildForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
-    {"SSUploadTab", &BuildForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
+    {"SaveXMLTab", &ScrolledForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
+    {"DSUploadTab", &ScrolledForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
+    {"WSUploadTab", &ScrolledForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
+    {"SSUploadTab", &ScrolledForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
     {"AdvancedTweaksTab", &BuildForm<Ui::AdvancedTweaksPage>, "Advanced Tweaks", "AdvancedTabPages"},
-    {"CustomTab", &BuildForm<Ui::CustomCommandsPage>, "Custom Commands", "AdvancedTabPages"},
+    {"CustomTab", &ScrolledForm<Ui::CustomCommandsPage>, "Custom Commands", "AdvancedTabPages"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -184,6 +188,7 @@ MainWindow::MainWindow(Engine &engine, QWidget *parent)
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   Dialogs.Inform = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
+  Dialogs.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
   Dialogs.PickColour = [this](const QColor &current) { return QColorDialog::getColor(current, this); };
   Dialogs.PickFont = [this](const QFont &current) {
     bool ok = false;
@@ -298,6 +303,7 @@ void MainWindow::BuildPages() {
   graphs_->SnapshotRequested = [this](const QString &button) { emit SnapshotRequested(button); };
   graphs_->SaveTextRequested = [this](const QString &button) { SaveTextPageOf(button); };
   graphs_->CopyRequested = [this](const QString &text) { CopyToClipboard(text); };
+  new ChartReadouts(this, engine_);  // below the graphs' strips, over the traffic graph
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -309,8 +315,8 @@ void MainWindow::ConnectUpdatePages() {
   connect(button("DownloadButton"), &QAbstractButton::clicked, &updates, &UpdateService::DownloadButtonClick);
   connect(button("DonothingButton"), &QAbstractButton::clicked, &updates, &UpdateService::DonothingButtonClick);
   connect(button("DontAskButton"), &QAbstractButton::toggled, &updates, &UpdateService::DontAskButtonChange);
-  connect(button("WebsiteButton"), &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
-  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
+  connect(button("WebsiteButton"), &QAbstractButton::clicked, this, &MainWindow::HelpbuttonClick);
+  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::HelpbuttonClick);
   connect(button("DownloadDirButton"), &QAbstractButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Download directory"),
                                                              engine_.Config().DownloadDirEdit());
@@ -353,14 +359,19 @@ void MainWindow::ConnectSaveXmlPage() {
   connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, follow);
 }
 
-void MainWindow::VisitWebsite() {
+void MainWindow::HelpbuttonClick() {
   const QString site = engine_.Config().UpdateSiteEdit().trimmed();
   if (site.isEmpty()) {
-    QMessageBox::information(this, windowTitle(), QString::fromLatin1(UpdateService::kNoSite));
+    const QString guide = FindReadme(QCoreApplication::applicationDirPath(), BuiltInDataDir());
+    if (guide.isEmpty()) {
+      Dialogs.Inform(windowTitle(), QString::fromLatin1(UpdateService::kNoSite));
+    } else if (!Dialogs.OpenUrl(QUrl::fromLocalFile(guide))) {
+      Dialogs.Inform(windowTitle(), QStringLiteral("Unable to open the user's guide ") + guide);
+    }
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl(site)))
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
+  if (!Dialogs.OpenUrl(QUrl(site)))
+    Dialogs.Inform(windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
 }
 
 void MainWindow::BuildTonePages() {
