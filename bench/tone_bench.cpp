@@ -7,10 +7,10 @@
 
 #include "charts/tonecharts.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "guiapp.h"
 #include "parsing/linestats.h"
 #include "parsing/tonedata.h"
-#include "services/eventlog.h"
 
 namespace {
 

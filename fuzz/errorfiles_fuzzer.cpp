@@ -10,10 +10,10 @@
 #include "charts/trafficchart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "fuzzfiles.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 
 // A quarantine of 32 MB instead of 256 keeps a long run's memory and page faults down (these
 // readers allocate many small texts); a use after free within the last 32 MB is still found.

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/eventlog.h"
 #include "fuzzfiles.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 // A quarantine of 32 MB instead of 256 keeps a long run's memory and page faults down (these

@@ -8,8 +8,8 @@
 #include "charts/linechart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "fuzzfiles.h"
-#include "services/eventlog.h"
 #include "traffic/trafficaccount.h"
 
 // A quarantine of 32 MB instead of 256 keeps a long run's memory and page faults down (these

@@ -7,8 +7,8 @@
 #include "common/boundedfile.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

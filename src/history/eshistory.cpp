@@ -8,7 +8,7 @@
 #include "charts/trafficchart.h"
 #include "common/boundedfile.h"
 #include "common/clock.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "charts/tonecharts.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
 #include "common/numbers.h"
 #include "parsing/statsparser.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -12,13 +12,13 @@
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
+#include "common/snapshotpath.h"
 #include "modem/commandset.h"
 #include "modem/modellists.h"
 #include "modem/modemprofile.h"
 #include "parsing/statsparser.h"
 #include "recording/samplecycle.h"
-#include "records/snapshotpath.h"
-#include "services/eventlog.h"
 #include "settings/settings.h"
 
 namespace quellar {

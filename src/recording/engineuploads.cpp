@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/snapshotpath.h"
 #include "recording/engine.h"
 #include "recording/settingsbridge.h"
-#include "records/snapshotpath.h"
 #include "services/alerts.h"
 #include "services/datastore.h"
 #include "services/uploads.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "modem/telnetsession.h"
 #include "recording/samplecycle.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -19,9 +19,9 @@
 #include <functional>
 
 #include "common/clock.h"
+#include "common/eventcode.h"
 #include "modem/modemprofile.h"
 #include "modem/tweakcommand.h"
-#include "services/eventcode.h"
 
 class QTimer;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

@@ -17,7 +17,7 @@
 
 #include "common/boundedfile.h"
 #include "common/datetime.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

@@ -65,7 +65,7 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
 #include <map>
 #include <optional>
 
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 

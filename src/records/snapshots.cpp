@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "common/datetime.h"
+#include "common/eventlog.h"
 #include "common/textlines.h"
 #include "records/graphdata.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -17,7 +17,7 @@
 #include <map>
 #include <span>
 
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "common/eventlog.h"
 #include "common/linename.h"
 #include "common/numbers.h"
-#include "services/eventlog.h"
 #include "services/mailmessage.h"
 
 namespace quellar {

@@ -14,7 +14,7 @@
 
 #include "common/boundedfile.h"
 #include "common/datastorerecord.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

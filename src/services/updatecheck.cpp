@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "common/displayvalues.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
 #include "services/httpget.h"
 #include "settings/atomicfile.h"
 

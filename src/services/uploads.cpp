@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

@@ -13,7 +13,7 @@
 
 #include "common/boundedfile.h"
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

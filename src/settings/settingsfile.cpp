@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/boundedfile.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 #include "settings/inisection.h"
 #include "settings/passwordcipher.h"

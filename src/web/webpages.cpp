@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "common/boundedfile.h"
+#include "common/eventlog.h"
 #include "common/linename.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 

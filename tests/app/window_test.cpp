@@ -9,8 +9,8 @@
 
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
+#include "common/eventlog.h"
 #include "services/alerts.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
 

@@ -14,8 +14,8 @@
 #include "charts/trafficchart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

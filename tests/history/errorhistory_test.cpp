@@ -14,9 +14,9 @@
 #include "charts/linecharts.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

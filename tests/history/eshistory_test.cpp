@@ -13,8 +13,8 @@
 
 #include "charts/trafficchart.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "history/erroraverages.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

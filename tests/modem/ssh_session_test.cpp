@@ -15,10 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/eventlog.h"
 #include "modem/sshhostkeys.h"
 #include "modem/sshlink.h"
 #include "modem/telnetform.h"
-#include "services/eventlog.h"
 #include "support/listening.h"
 #include "support/sshdserver.h"
 #include "support/testsupport.h"

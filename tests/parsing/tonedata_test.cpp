@@ -9,8 +9,8 @@
 
 #include "charts/tonecharts.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "parsing/tonedata.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

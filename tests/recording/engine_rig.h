@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "recording/engine.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 namespace {

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "common/datetime.h"
+#include "common/eventlog.h"
 #include "records/graphdata.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 namespace {

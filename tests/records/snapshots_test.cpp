@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 
 static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 

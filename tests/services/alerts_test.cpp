@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "common/eventlog.h"
 #include "services/alerts.h"
-#include "services/eventlog.h"
 #include "services/mailmessage.h"
 #include "support/testsupport.h"
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "common/datastorerecord.h"
+#include "common/eventlog.h"
 #include "services/datastore.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 namespace {

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/eventlog.h"
 #include "services/alerts.h"
-#include "services/eventlog.h"
 
 static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "services/updatecheck.h"
 #include "support/testsupport.h"
 

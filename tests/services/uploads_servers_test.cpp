@@ -22,7 +22,7 @@
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "services/uploads.h"
 #include "support/ftpserver.h"
 #include "support/sshdserver.h"

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 

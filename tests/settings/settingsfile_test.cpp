@@ -8,7 +8,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 

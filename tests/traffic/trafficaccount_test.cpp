@@ -11,7 +11,7 @@
 #include "charts/linechart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "support/testsupport.h"
 #include "traffic/trafficaccount.h"
 

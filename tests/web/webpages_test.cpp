@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 #include "web/webpages.h"
 

@@ -1,4 +1,4 @@
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 
 #include "common/datetime.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

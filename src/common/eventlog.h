@@ -13,8 +13,8 @@
 #include <QStringList>
 
 #include "common/clock.h"
-#include "records/snapshotpath.h"
-#include "services/eventcode.h"
+#include "common/eventcode.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 

@@ -1,4 +1,4 @@
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 #include <QScopedValueRollback>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "support/testsupport.h"
 
 // Readable failure output for texts.
