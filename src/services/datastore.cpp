@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include "common/datastorerecord.h"
+#include "common/keptfiles.h"
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
 
@@ -242,14 +243,11 @@ QStringList DataStore::UploadList() const {
 
 bool DataStore::ChangeFolder(const QString &folder) {
   QString path = QDir::cleanPath(folder) + u'/';
-  if (folder.isEmpty() || !QDir().mkpath(path)) {
+  if (folder.isEmpty() || !MakeFolder(path)) {
     log_.LogMessage(QStringLiteral("Unable to create new directory \"") + path +
                     QStringLiteral(". Previous location retained."));
     return false;
   }
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                  QFileDevice::ReadOther | QFileDevice::ExeOther);
   Options.DataFolderEdit = path;
   failing_ = false;
   log_.LogMessage(QStringLiteral("Data store folder is ") + path);

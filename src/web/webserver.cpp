@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "common/keptfiles.h"
 
 namespace quellar {
 
@@ -45,15 +50,43 @@ struct FdCloser {
   }
 };
 
-// The whole file `name` directly inside folder, refusing links and anything not regular.
-// Opened without following a link and without blocking (a FIFO is refused, not waited on).
-std::optional<std::string> ReadServedFile(const std::string &folder, const std::string &name) {
+// A folder by identity, whatever path or link leads to it.
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId &) const = default;
+};
+
+// The configuration folder and every folder above it, by identity.
+std::vector<FolderId> FoldersHolding(const QString &configFolder) {
+  std::vector<FolderId> ids;
+  QString path = QFileInfo(configFolder).canonicalFilePath();
+  while (!path.isEmpty()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) ids.push_back({st.st_dev, st.st_ino});
+    if (path == QStringLiteral("/")) break;
+    path = QFileInfo(path).path();
+  }
+  return ids;
+}
+
+// The whole file `name` directly inside folder, refusing links (symbolic or hard) and
+// anything not regular, and every file of a folder that is or holds the configuration
+// folder. Opened without following a link and without blocking (a FIFO is refused, not
+// waited on).
+std::optional<std::string> ReadServedFile(const std::string &folder, const std::string &name,
+                                          const std::vector<FolderId> &refused) {
   const FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return std::nullopt;
+  struct stat dirStat {};
+  if (::fstat(dir.fd, &dirStat) != 0 ||
+      std::find(refused.begin(), refused.end(), FolderId{dirStat.st_dev, dirStat.st_ino}) != refused.end())
+    return std::nullopt;
   const FdCloser file{::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WebServer::kMaxFileBytes) return std::nullopt;
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size > WebServer::kMaxFileBytes)
+    return std::nullopt;
   std::string data;
   data.resize(size_t(st.st_size));
   size_t got = 0;
@@ -102,6 +135,7 @@ struct WebServer::Impl {
   std::string folder;
   std::shared_ptr<const MimeTypes> mime = std::make_shared<const MimeTypes>();
   std::shared_ptr<const LineMetrics> metrics = std::make_shared<const LineMetrics>();
+  std::shared_ptr<const std::vector<FolderId>> configFolders = std::make_shared<const std::vector<FolderId>>();
   bool metricsOn = true;
   int port = 0;
 
@@ -111,16 +145,18 @@ struct WebServer::Impl {
     const std::string_view path = req.path;
     if (path.substr(0, kPrefix.size()) != kPrefix) return NotFound(res);
     const std::string name(path.substr(kPrefix.size()));
-    if (!IsPlainFileName(name)) return NotFound(res);
+    if (!IsPlainFileName(name) || IsPrivateFileName(QString::fromStdString(name))) return NotFound(res);
     std::string dir;
     std::shared_ptr<const MimeTypes> types;
+    std::shared_ptr<const std::vector<FolderId>> refused;
     {
       std::lock_guard lock(mutex);
       dir = folder;
       types = mime;
+      refused = configFolders;
     }
     if (dir.empty()) return NotFound(res);
-    std::optional<std::string> data = ReadServedFile(dir, name);
+    std::optional<std::string> data = ReadServedFile(dir, name, *refused);
     if (!data) return NotFound(res);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
@@ -207,6 +243,12 @@ int WebServer::Port() const { return d_->server ? d_->port : 0; }
 void WebServer::SetFolder(const QString &folder) {
   std::lock_guard lock(d_->mutex);
   d_->folder = folder.toStdString();
+}
+
+void WebServer::SetConfigFolder(const QString &folder) {
+  auto shared = std::make_shared<const std::vector<FolderId>>(FoldersHolding(folder));
+  std::lock_guard lock(d_->mutex);
+  d_->configFolders = std::move(shared);
 }
 
 void WebServer::SetMimeTypes(MimeTypes types) {

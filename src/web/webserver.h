@@ -12,8 +12,10 @@
 // thread, never the main thread.
 //
 // Only a plain file name directly inside the folder is served: "..", hidden names, encoded
-// separators, absolute paths, control characters, symbolic links and anything that is not
-// a regular file get 404. There are no directory listings.
+// separators, absolute paths, control characters, symbolic and hard links and anything that
+// is not a regular file get 404. There are no directory listings. Nothing of the
+// configuration folder is ever served: no file of a name it keeps (the settings, the key,
+// the host keys, ...), and no file at all while the folder is, or holds, that folder.
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +56,8 @@ class WebServer {
 
   // What the handlers read; each takes effect with the next request.
   void SetFolder(const QString &folder);
+  // The configuration folder: neither it nor a folder above it is ever served.
+  void SetConfigFolder(const QString &folder);
   void SetMimeTypes(MimeTypes types);
   void SetMetricsEnabled(bool on);
   void PublishMetrics(LineMetrics metrics);

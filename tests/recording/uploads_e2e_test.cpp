@@ -111,7 +111,7 @@ TEST(UploadsEngine, AServerThatNeverAnswersDoesNotHoldUpTheSamples) {
   FtpServer stalled(FtpServer::Stall);
   ASSERT_GT(stalled.Port(), 0);
   QTemporaryDir web;
-  QFile page(web.filePath("index.html"));
+  QFile page(web.filePath("snrm.html"));  // a page the web pages write: the upload sends only those
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.write("<html></html>\n");
   page.close();
