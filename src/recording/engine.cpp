@@ -118,6 +118,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   tweaks_->LoginProblem = [this] { return LoginProblem(); };
   optionRules_ = std::make_unique<OptionRules>(settings_);
   optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
+  optionRules_->Log = [this](const QString &text) { log_.LogMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/displayvalues.h"
 #include "common/keptfiles.h"
+#include "common/safetext.h"
 #include "services/eventlog.h"
 #include "settings/atomicfile.h"
 
@@ -157,6 +158,19 @@ QStringList SendableFiles(const QString &folder, const QStringList &names, QStri
 
 CurlPlan PlanUpload(const UploadRequest &r, const UploadOptions &o, const QString &curl) {
   CurlPlan plan;
+  // Each of these goes into a line curl sends or reads: a line break would add commands.
+  const QString word = QLatin1String(TextsOf(ServiceOf(r.Kind)).word);
+  const std::pair<const QString *, const char *> fields[] = {
+      {&r.Account.UploadURL, "server"}, {&r.Account.UploadDir, "folder"}, {&r.Account.FTPPort, "port"},
+      {&r.Account.Username, "user name"}, {&r.Account.Password, "password"},
+      {&r.Account.CAFile, "CA certificates file"}};
+  for (auto [value, field] : fields) {
+    if (!HasControlCharacter(*value)) continue;
+    plan.Refusal << ControlCharacterRefusal(QStringLiteral("The ") + word + QStringLiteral(" upload ") +
+                                            QLatin1String(field))
+                 << kLoginFailed;
+    return plan;
+  }
   QStringList names;
   for (const QString &name : r.Files) {
     // curl names the remote file after what follows a backslash: such a name cannot arrive.

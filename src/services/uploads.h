@@ -8,7 +8,8 @@
 //
 // One upload is two curl runs: a login check against the server's folder, then one run that
 // sends all files of the upload at once. Only regular files of their own go, never through a
-// link, never a hidden file or one Quellar keeps. The account and the trust settings reach curl only
+// link, never a hidden file or one Quellar keeps; an account field with a control character
+// (which would become a command of its own) stops the upload before curl runs. The account and the trust settings reach curl only
 // through its configuration on standard input ("-K -"), never through its arguments, which
 // any user of the machine can read. Server verification stays on: TLS certificates against
 // the system's or the service's CA file, SFTP host keys against a known_hosts file.
@@ -125,7 +126,8 @@ bool WebUploadDue(DateTime lastAttempt, DateTime sampleTime, int rateMinutes);
 // (never a link, a folder, a device or a hard-linked file) and never a file Quellar keeps.
 // Each name left out gets a line in notes. Names with a separator are left to PlanUpload.
 QStringList SendableFiles(const QString &folder, const QStringList &names, QStringList *notes);
-// Everything UploadFiles decides before curl runs (curl's location is checked too).
+// Everything UploadFiles decides before curl runs (curl's location is checked too). An
+// account field with a control character is refused: nothing runs.
 CurlPlan PlanUpload(const UploadRequest &request, const UploadOptions &options, const QString &curl);
 
 // Runs program with arguments, input written to its standard input (then closed), its output

@@ -480,6 +480,43 @@ TEST(UploadServers, OnlyRegularFilesOfTheirOwnGoUp) {
   }
 }
 
+// A control character in any account field would end curl's configuration line and turn the
+// rest into FTP commands of its own: the upload is refused before curl runs, and the server
+// hears nothing at all.
+TEST(UploadServers, ControlCharactersInTheAccountReachNoServer) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  const QString injected[] = {QStringLiteral("\nDELE Stats.log"), QStringLiteral("\rDELE x"), QString(QChar(0)) + "x",
+                              QStringLiteral("\tx"), QStringLiteral("\x7fx"), QString(QChar(0x2028)) + "x",
+                              QString(QChar(0x85)) + "x"};
+  struct Field {
+    const char *name;
+    QString UploadAccount::*member;
+  };
+  const Field fields[] = {{"server", &UploadAccount::UploadURL}, {"folder", &UploadAccount::UploadDir},
+                          {"user name", &UploadAccount::Username}, {"password", &UploadAccount::Password}};
+  DayFiles files;
+  for (const Field &f : fields) {
+    for (const QString &tail : injected) {
+      SCOPED_TRACE(std::string(f.name) + " + U+" + QString::number(tail[0].unicode(), 16).toStdString());
+      Rig rig;
+      UploadRequest r = DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword);
+      r.Account.*f.member += tail;
+      const std::optional<bool> ok = rig.Upload(r);
+      ASSERT_TRUE(ok.has_value());
+      EXPECT_FALSE(*ok);
+      EXPECT_EQ(rig.Lines(), (QStringList{"The Data Store upload " + QLatin1String(f.name) +
+                                              " may not contain control characters (a line break, a tab, ...); it was refused",
+                                          "Unable to login to FTP server. Upload aborted."}));
+    }
+  }
+  EXPECT_EQ(ftp.Commands(), QStringList{"<missing>"});  // not one connection
+  // The same account without them logs in and sends.
+  Rig rig;
+  EXPECT_EQ(rig.Upload(DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword)), true);
+  EXPECT_TRUE(ftp.Commands().contains("PASS"));
+}
+
 TEST(UploadServers, ACurlThatIsNotThereOrCannotStartIsALoginFailure) {
   Rig rig;
   DayFiles files;
