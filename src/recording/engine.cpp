@@ -266,7 +266,8 @@ void Engine::ApplySettings() {
   ApplySnapshotRunSettings(v, snapshots_->Options);
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
-  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.DownloadDirEdit = ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.ConfigFolder = configDir_;
   updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
   updates_->FrequencyBoxChange(v.FrequencyBox);
   ApplyChartChoices();
