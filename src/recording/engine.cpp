@@ -158,13 +158,15 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   errors_->ES.State = ESStateFromSettings(settings_.Values());
   errors_->Load(configDir_);
+  // The web pages take their folder and the refresh period the settings were saved with
+  // before the settings are applied: a period that is what it was is no change. Later
+  // changes go through their handlers.
+  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
+  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
   loaded_ = true;
   ApplySettings();
   UploadsLoaded();
-  // The web pages take their folder and refresh period now; later changes go through their
-  // handlers. The server starts with the program when it is enabled.
-  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
-  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
+  // The server starts with the program when it is enabled.
   if (settings_.WebserverBox())
     web_->WebserverBoxChange(true);
   else if (settings_.WebserverSaveBox())
