@@ -2,7 +2,8 @@
 // setting says: the engine records from the modem simulator with its server on loopback and
 // its webserver upload going to a real FTP server, and neither the server nor the upload
 // hands out the settings, the password key or any other file Quellar keeps; the folder keeps
-// its mode. Links and hidden files in the web folder stay home too.
+// its mode. Links and hidden files in the web folder stay home too, and an update download
+// never lands on a file of the configuration folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +16,10 @@
 #include "common/keptfiles.h"
 #include "recording/engine.h"
 #include "recording/engine_rig.h"
+#include "services/updatecheck.h"
 #include "services/uploads.h"
 #include "support/ftpserver.h"
+#include "support/httpsite.h"
 #include "web/httpfetch.h"
 #include "web/webpages.h"
 
@@ -211,6 +214,56 @@ TEST(UploadsSendOnlyOurOwnFiles, LinksAndHiddenFilesInTheWebFolderStayHome) {
   for (const char *name : {"fullstats.txt", ".secret.html", "pbparams.txt"})
     EXPECT_EQ(test::HttpGet(port, "/files/" + QByteArray(name)).status, 404) << name;
   EXPECT_EQ(test::HttpGet(port, "/files/notes.html").status, 200);  // the user's page is served, as ever
+}
+
+// The download folder set to the configuration folder: the engine's downloads go to its
+// "Downloads" folder, and a site that names one of our files (by a path in either spelling)
+// gets nothing fetched or written; the trusted host keys and the key stay as they were.
+TEST(UpdateDownloadsStayOutOfTheConfigFolder, ThroughTheEngine) {
+  test::HttpSite site;
+  ASSERT_FALSE(site.url.isEmpty()) << "the test web site (python3) did not start";
+  site.Put("files/CHANGELOG", "99.0: everything\n");
+  site.Put("files/quellar-99.0.tar.gz", "package bytes");
+  ConfigFolder folder;
+  const QString config = folder.config;
+  WriteConfig(QDir::cleanPath(config), 1, [&](Settings &s) {
+    s.SetDownloadDirEdit(QStringLiteral("."));
+    s.SetUpdateSiteEdit(site.url);
+    s.SetCheckUpdateBox(false);
+  });
+  Engine engine(EngineOptions{config, {}, nullptr});
+  engine.Load();
+  engine.SaveSettingsNow();
+  const QByteArray hostKeys = test::ReadFile(config + "known_hosts");
+  const QByteArray key = test::ReadFile(config + "quellar.key");
+  ASSERT_NE(key, "<missing>");
+  UpdateService &updates = engine.Updates();
+  const auto download = [&](const QString &name) {
+    site.Version("99.0", 7, name);
+    updates.CheckUpdateButtonClick();
+    if (!WaitFor([&] { return updates.Running() == 0 && engine.Display().Visible("UpgradeTab"); })) return false;
+    const int before = CountEnding(engine.Log().Lines(), "\tFile download failed") +
+                       engine.Log().Lines().filter("Download succeeded").size();
+    updates.DownloadButtonClick();
+    return WaitFor([&] {
+      return CountEnding(engine.Log().Lines(), "\tFile download failed") + engine.Log().Lines().filter("Download succeeded").size() >
+             before;
+    });
+  };
+  for (const char *name : {"known_hosts", "quellar.key", "a\\b\\..\\quellar.key", "../conf/quellar.ini"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(download(QString::fromLatin1(name))) << engine.Log().Text().toStdString();
+  }
+  for (const auto &[time, path] : site.Requests()) EXPECT_TRUE(path == "/files/VERSION" || path == "/files/CHANGELOG") << path.toStdString();
+  EXPECT_EQ(test::ReadFile(config + "known_hosts"), hostKeys);
+  EXPECT_EQ(test::ReadFile(config + "quellar.key"), key);
+  EXPECT_EQ(ModeOf(config + "quellar.key"), mode_t(0600));
+  EXPECT_EQ(ModeOf(config), mode_t(0700));
+
+  ASSERT_TRUE(download(QStringLiteral("quellar-99.0.tar.gz"))) << engine.Log().Text().toStdString();
+  EXPECT_EQ(test::ReadFile(config + "Downloads/quellar-99.0.tar.gz"), "package bytes") << engine.Log().Text().toStdString();
+  EXPECT_FALSE(QFile::exists(config + "quellar-99.0.tar.gz"));
+  engine.Shutdown();
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST(WebThroughTheEngine, TheRefreshPeriodIsLoggedOnlyWhenItChanges) {
   }
 }
 
-// The page a browser is given to look at the combined page:// The page a browser is given to look at the combined page: it loads it in a frame and
+// The page a browser is given to look at the combined page: it loads it in a frame and
 // writes how many pictures there are and which did not load.
 const char kImageCheck[] = R"(<!DOCTYPE html>
 <title>image check</title>

@@ -64,8 +64,8 @@ int StatsLines(const QString &config) {
 }
 
 TEST(WebServerFlood, SamplesTheDataStoreAndARealRequestGoOnWhileTheServerHoldsItsBound) {
-  constexpr int kDescriptorLimit = 200;  // the program's, for this run
-  constexpr int kIdle = 300;             // more than the program could hold without the bound
+  constexpr int kDescriptorLimit = 1024;  // the program's, for this run: the usual default
+  constexpr int kIdle = 1100;             // more than the program could hold without the bound
   constexpr int kSlow = 40;
   constexpr int kWaves = 8, kWave = 50;    // new idle connections each second
   struct rlimit own {};
