@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a debug build with sanitizers and runs every test: a short
-# fuzz run of every reader of outside input over its committed corpus, then the whole test suite.
+# Installs what is missing (the test servers too, none left enabled or running as a system
+# service), builds a debug build with sanitizers and runs every test: a short fuzz run of
+# every reader of outside input over its committed corpus, then the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-quellar_install_deps
+quellar_install_test_deps
 
 BUILD=build/debug
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLAR_SANITIZE=ON >/dev/null

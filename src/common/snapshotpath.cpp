@@ -7,6 +7,7 @@
 
 #include "common/datetime.h"
 #include "common/eventlog.h"
+#include "common/keptfiles.h"
 
 namespace quellar {
 
@@ -44,14 +45,11 @@ SnapshotPath MakeSnapshotPath(const SnapshotOptions &options, const QDateTime &n
 }
 
 bool ChangeSnapshotFolder(const QString &folder, EventLog &log) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (!MakeFolder(folder)) {
     log.LogMessage(QStringLiteral("Unable to create new directory \"") + folder +
                    QStringLiteral(". Previous location retained."));
     return false;
   }
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
   log.LogMessage(QStringLiteral("Snapshots folder is ") + folder);
   return true;
 }

@@ -121,6 +121,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   tweaks_->LoginProblem = [this] { return LoginProblem(); };
   optionRules_ = std::make_unique<OptionRules>(settings_);
   optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
+  optionRules_->Log = [this](const QString &text) { log_.LogMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
 }
 
@@ -160,13 +161,15 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   errors_->ES.State = ESStateFromSettings(settings_.Values());
   errors_->Load(configDir_);
+  // The web pages take their folder and the refresh period the settings were saved with
+  // before the settings are applied: a period that is what it was is no change. Later
+  // changes go through their handlers.
+  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
+  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
   loaded_ = true;
   ApplySettings();
   UploadsLoaded();
-  // The web pages take their folder and refresh period now; later changes go through their
-  // handlers. The server starts with the program when it is enabled.
-  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
-  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
+  // The server starts with the program when it is enabled.
   if (settings_.WebserverBox())
     web_->WebserverBoxChange(true);
   else if (settings_.WebserverSaveBox())
@@ -279,7 +282,8 @@ void Engine::ApplySettings() {
   ApplySnapshotRunSettings(v, snapshots_->Options);
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
-  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.DownloadDirEdit = ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.ConfigFolder = configDir_;
   updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
   updates_->FrequencyBoxChange(v.FrequencyBox);
   ApplyChartChoices();

@@ -15,6 +15,7 @@
 #include "common/boundedfile.h"
 #include "common/datastorerecord.h"
 #include "common/eventlog.h"
+#include "common/keptfiles.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -255,14 +256,11 @@ QStringList DataStore::UploadList() const {
 
 bool DataStore::ChangeFolder(const QString &folder) {
   QString path = QDir::cleanPath(folder) + u'/';
-  if (folder.isEmpty() || !QDir().mkpath(path)) {
+  if (folder.isEmpty() || !MakeFolder(path)) {
     log_.LogMessage(QStringLiteral("Unable to create new directory \"") + path +
                     QStringLiteral(". Previous location retained."));
     return false;
   }
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                  QFileDevice::ReadOther | QFileDevice::ExeOther);
   Options.DataFolderEdit = path;
   failing_ = false;
   lost_ = 0;

@@ -21,6 +21,7 @@
 
 #include "common/boundedfile.h"
 #include "common/eventlog.h"
+#include "common/keptfiles.h"
 #include "settings/atomicfile.h"
 #include "settings/inisection.h"
 #include "settings/passwordcipher.h"
@@ -292,24 +293,36 @@ class Loader {
     return QFileInfo(folder).isDir() || !options_.createFolders || QDir().mkpath(folder);
   }
 
+  // The folder the server publishes. Whatever the file says, it is never the configuration
+  // folder or a folder that holds it (the settings and the password key would be served and
+  // uploaded): the fall-back is a folder of its own inside the configuration folder.
   void WebserverFolder() {
     const QString config = s_.ConfigFolder();
+    const QString fallback = config + QStringLiteral("Webserver/");
     const QString stored = Raw(ini_, "webserver", "WSdir").value_or(QString());
     QString folder;
     if (!stored.isEmpty()) {
       folder = FolderWithSeparator(Resolve(stored));
       if (!MakeFolder(folder)) {
-        folder = config;
-        log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + config);
+        folder = fallback;
+        log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + fallback);
       }
     } else {
       // Older files name the folder that holds "Webserver".
       folder = FolderWithSeparator(Legacy("webserver", "Webserverdir")) + QStringLiteral("Webserver/");
       if (!MakeFolder(folder)) {
-        folder = config;
-        log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + config);
+        folder = fallback;
+        log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + fallback);
       }
     }
+    if (HoldsConfigFolder(folder, config)) {
+      log_.LogMessage(QStringLiteral("The webserver folder ") + folder +
+                      QStringLiteral(" is or holds the configuration folder, whose files are never published. "
+                                     "Using ") +
+                      fallback + QStringLiteral(" instead"));
+      folder = fallback;
+    }
+    if (folder == fallback) MakeFolder(folder);
     log_.LogMessage(QStringLiteral("Webserver folder is ") + folder);
     s_.SetWebserverDirEdit(folder);
   }

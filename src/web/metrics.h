@@ -35,7 +35,8 @@ struct LineMetrics {
   std::optional<Info> LineInfo;
   DownUp ErroredSeconds, SeverelyErroredSeconds, UnavailableSeconds;  // down = near
   DownUp CrcErrors, HecErrors, FecCorrections;
-  std::vector<std::pair<std::string, double>> BandMargins;  // "U0".."D4", as read
+  // "U0".."D4", kept as the band parameters keep them (float), so each prints as read.
+  std::vector<std::pair<std::string, float>> BandMargins;
   std::optional<double> Resyncs;
   double SamplesOk = 0, SamplesFailed = 0;
   std::optional<double> LastSampleTimestamp;  // seconds since the epoch

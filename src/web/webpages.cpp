@@ -8,6 +8,7 @@
 
 #include "common/boundedfile.h"
 #include "common/eventlog.h"
+#include "common/keptfiles.h"
 #include "common/linename.h"
 #include "records/snapshots.h"
 #include "settings/atomicfile.h"
@@ -150,6 +151,27 @@ void WebPages::Shutdown() {
   running_ = false;
 }
 
+// The configuration folder (or a folder holding it) is never published: said in the log.
+bool WebPages::RefuseConfigFolder(const QString &folder) {
+  if (!HoldsConfigFolder(folder, Options.ConfigFolder)) return false;
+  log_.LogMessage(QStringLiteral("The webserver folder ") + folder +
+                  QStringLiteral(" is or holds the configuration folder, whose files are never published"));
+  return true;
+}
+
+QStringList WebPages::UploadList() const {
+  // Our own names only; the upload then sends those that are regular files of their own.
+  QStringList names;
+  const QString folder = WithSlash(Options.Folder);
+  if (folder.isEmpty() || HoldsConfigFolder(folder, Options.ConfigFolder)) return names;
+  for (const QString &name : OwnFileNames()) {
+    const QFileInfo info(folder + name);
+    if (info.exists() || info.isSymLink()) names << name;
+  }
+  names.sort();
+  return names;
+}
+
 // ---- The switches --------------------------------------------------------------------
 
 void WebPages::WebserverBoxChange(bool on) {
@@ -224,6 +246,7 @@ void WebPages::WebserverSaveBoxChange(bool on) {
 bool WebPages::PrepareWebserver() {
   const QString folder = WithSlash(Options.Folder);
   if (!MakeWebserverDir(folder)) return false;
+  server_.SetConfigFolder(Options.ConfigFolder);
   server_.SetFolder(folder);
   const BoundedRead mime = ReadRegularFile(Options.ProgramFolder + QStringLiteral("mime.types"), kMaxTemplateBytes);
   if (!mime.Ok())
@@ -234,14 +257,16 @@ bool WebPages::PrepareWebserver() {
 }
 
 bool WebPages::MakeWebserverDir(const QString &folder) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (RefuseConfigFolder(folder)) {
+    log_.LogMessage(QStringLiteral("Webserver disabled."));
+    SwitchWebserverOff();
+    return false;
+  }
+  if (!MakeFolder(folder)) {
     log_.LogMessage(QStringLiteral("Unable to create folder ") + folder + QStringLiteral(". Webserver disabled."));
     SwitchWebserverOff();
     return false;
   }
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
   if (!CopyTemplates(folder)) {
     log_.LogMessage(QStringLiteral("Unable to copy webserver templates to ") + folder +
                     QStringLiteral(" . Webserver disabled."));
@@ -271,7 +296,12 @@ bool WebPages::WriteWhole(const QString &file, const QString &text) {
 void WebPages::GenerateWebPages(const QDateTime &now) {
   const QString folder = WithSlash(Options.Folder);
   if (!Options.WebserverBox && !Options.WebserverSaveBox) return;
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (RefuseConfigFolder(folder)) {
+    SwitchWebserverOff();
+    SwitchSaveOff();
+    return;
+  }
+  if (!MakeFolder(folder)) {
     log_.LogMessage(QStringLiteral("Unable to create directory \"") + folder + QStringLiteral(". Webserver disabled."));
     SwitchWebserverOff();
     SwitchSaveOff();
@@ -386,19 +416,27 @@ void WebPages::WebserverDirEditChange(const QString &newFolder) {
   const QString folder = WithSlash(newFolder);
   const QString previous = WithSlash(Options.Folder);
   if (folder == previous) return;
+  const auto keepPrevious = [this, &previous] {
+    if (!SetWebserverFolder) return;
+    const bool was = std::exchange(switching_, true);
+    SetWebserverFolder(previous);
+    switching_ = was;
+  };
+  // Refused before anything stops: the server goes on serving the folder it has.
+  if (RefuseConfigFolder(folder)) {
+    log_.LogMessage(QStringLiteral("Previous folder retained."));
+    if (ShowMessage)
+      ShowMessage(QStringLiteral("The webserver folder cannot be the configuration folder ") + Options.ConfigFolder +
+                  QStringLiteral(" or a folder that holds it: its settings and password key would be published. "
+                                 "Previous folder retained."));
+    return keepPrevious();
+  }
   const bool wasRunning = running_;
   if (wasRunning) SwitchWebserverOff();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
-    if (!previous.isEmpty() && QDir().mkpath(previous))
-      QFile::setPermissions(previous, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+  if (!MakeFolder(folder)) {
+    if (!previous.isEmpty()) MakeFolder(previous);
     log_.LogMessage(QStringLiteral("Could not create new webserver folder. Previous folder retained."));
-    if (SetWebserverFolder) {
-      const bool was = std::exchange(switching_, true);
-      SetWebserverFolder(previous);
-      switching_ = was;
-    }
+    keepPrevious();
   } else {
     Options.Folder = folder;
     server_.SetFolder(folder);
@@ -419,6 +457,8 @@ void WebPages::DeleteWebFiles(const QString &folderText) {
   const QString folder = WithSlash(folderText);
   const QFileInfo info(folder);
   if (folder.isEmpty() || !info.exists()) return;
+  // The configuration folder's "traffic.txt" is the traffic history, not the traffic page.
+  if (HoldsConfigFolder(folder, Options.ConfigFolder)) return;
   // Only the files the web pages write: the folder may be one the user keeps other files in.
   const QStringList own = OwnFileNames();
   const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -427,9 +467,7 @@ void WebPages::DeleteWebFiles(const QString &folderText) {
     if (!own.contains(name) && !IsOwnLeftover(name, own)) continue;
     if (!QFile::remove(f.filePath())) log_.LogMessage(QStringLiteral("Unable to delete file ") + name);
   }
-  const bool configFolder =
-      !Options.ConfigFolder.isEmpty() && QDir(folder).canonicalPath() == QDir(Options.ConfigFolder).canonicalPath();
-  if (!configFolder && !info.isSymLink() && QDir().rmdir(QDir::cleanPath(folder)))
+  if (!info.isSymLink() && QDir().rmdir(QDir::cleanPath(folder)))
     log_.LogMessage(QStringLiteral("Deleted folder ") + folder + QStringLiteral(" with its contents"));
   else
     log_.LogMessage(QStringLiteral("Unable to delete folder ") + folder);

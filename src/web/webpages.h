@@ -9,6 +9,11 @@
 // send half a file. The templates and "mime.types" ship with the program and are only read:
 // the refresh period is written into the copies the folder gets.
 //
+// The folder is never the configuration folder or a folder that holds it (by any spelling
+// or link): the settings and the password key would be served and uploaded. Such a folder
+// is refused (the previous one kept, or the webserver switched off), and a folder that was
+// there already keeps the mode its owner gave it.
+//
 // The option switches act through callbacks, so the settings (and the window) follow when
 // a failure switches the webserver off; changes those callbacks cause are not acted on twice.
 
@@ -30,7 +35,7 @@ class Snapshots;
 struct WebPagesOptions {
   QString Folder;         // the webserver folder, with "/"
   QString ProgramFolder;  // where the templates and "mime.types" ship, with "/"
-  QString ConfigFolder;   // the configuration folder: never emptied by DeleteWebFiles
+  QString ConfigFolder;   // the configuration folder: never published, chmod'ed or emptied
   QString Port = QStringLiteral("55555");  // WebserverPortEdit as typed
   QString Address;        // the listening address ("" or "0.0.0.0": every address)
   bool WebserverBox = false;
@@ -115,10 +120,14 @@ class WebPages {
   void WebserverDirEditChange(const QString &folder);
   // Deletes the files the web pages write from folder, then the folder when that empties it.
   void DeleteWebFiles(const QString &folder);
+  // The files the webserver upload offers: those of the folder that carry the name of a page
+  // or picture written here (a file of another name is never sent).
+  QStringList UploadList() const;
   // At exit: the server stops with the program.
   void Shutdown();
 
  private:
+  bool RefuseConfigFolder(const QString &folder);
   void SwitchWebserverOff();
   void SwitchSaveOff();
   void StopServer();

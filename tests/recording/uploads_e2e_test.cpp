@@ -111,7 +111,7 @@ TEST(UploadsEngine, AServerThatNeverAnswersDoesNotHoldUpTheSamples) {
   FtpServer stalled(FtpServer::Stall);
   ASSERT_GT(stalled.Port(), 0);
   QTemporaryDir web;
-  QFile page(web.filePath("index.html"));
+  QFile page(web.filePath("snrm.html"));  // a page the web pages write: the upload sends only those
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.write("<html></html>\n");
   page.close();
@@ -211,6 +211,53 @@ TEST(UploadsEngine, SwitchingAServiceOnAdjustsItsCompanionOptions) {
   EXPECT_EQ(rig.E().Display().Text("WSFTPresult"), "Test succeeded");
   s.SetWSSecurity(UploadSecurity::Sftp);
   EXPECT_EQ(rig.E().Display().Text("WSFTPresult"), QString());
+}
+
+// Typed on an option page, a control character in a field that goes into a protocol line is
+// refused: the field keeps its value, the user is told, the event log keeps it.
+TEST(UploadsEngine, AControlCharacterTypedIntoALoginOrUploadFieldIsRefused) {
+  UploadRig rig([](Settings &) {});
+  Settings &s = rig.E().Config();
+  QStringList messages;
+  QObject::connect(&rig.E(), &Engine::UserMessage, [&](const QString &text) { messages << text; });
+  struct Case {
+    SettingId id;
+    QString typed;
+    const char *caption;
+  };
+  const Case cases[] = {
+      {SettingId::DSUploadPassword, "pw\nDELE Stats.log", "The Data Store upload password"},
+      {SettingId::WSUploadUsername, "line\r\nDELE x", "The Webserver upload user name"},
+      {SettingId::SSUploadURL, "ftp.example.net\t", "The Snapshots upload server"},
+      {SettingId::DSUploadDir, QString("dsl") + QChar(0) + "x", "The Data Store upload folder"},
+      {SettingId::WSCAFileEdit, QString("/etc/ca.pem") + QChar(0x2028), "The Webserver CA certificates file"},
+      {SettingId::Passwordedit, "admin\x7f", "The modem/router password"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.caption);
+    s.Set(c.id, QStringLiteral("as before"));
+    messages.clear();
+    s.Set(c.id, c.typed);
+    EXPECT_EQ(s.Get(c.id).toString(), "as before");
+    const QString refusal = QLatin1String(c.caption) + " may not contain control characters (a line break, a tab, ...); it was refused";
+    EXPECT_EQ(messages, QStringList{refusal});
+    EXPECT_EQ(rig.Lines().count(refusal), 1);
+  }
+  // Their clean values pass.
+  s.SetDSUploadPassword(QStringLiteral("p\"a\\ss w,{x}:"));
+  EXPECT_EQ(s.DSUploadPassword(), QStringLiteral("p\"a\\ss w,{x}:"));
+}
+
+// A modem password with a line break read from the settings file (enciphered, it can hold
+// anything) would send the modem a command of its own: recording does not start.
+TEST(UploadsEngine, AModemLoginWithAControlCharacterFromTheFileDoesNotRecord) {
+  UploadRig rig([](Settings &s) { s.SetPasswordedit(QStringLiteral("admin\nreboot")); });
+  ASSERT_EQ(rig.E().Config().Passwordedit(), QStringLiteral("admin\nreboot"));  // as stored
+  rig.E().Cycle().StartButtonClick();
+  EXPECT_EQ(rig.E().Cycle().State(), RecordingState::NotRecording);
+  EXPECT_TRUE(rig.Messages().contains(
+      "The modem/router login name or password may not contain control characters (a line break, a tab, ...); it was refused"))
+      << rig.Messages().join(" / ").toStdString();
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ TEST(WebEndToEnd, TheEngineServesItsPagesAndAPrometheusScrapesItsMetrics) {
     expected.insert(expected.indexOf(expected.contains(',') ? ',' : '}'), line);
     EXPECT_TRUE(metrics.body.contains(expected)) << expected.constData() << "\n" << metrics.body.constData();
   }
+  // Every figure as read: no float noise such as 9.89999961853027 (the band margins are floats).
+  EXPECT_FALSE(QString::fromUtf8(metrics.body).contains(QRegularExpression("\\.\\d{7,}\\n"))) << metrics.body.constData();
   int exitCode = -1;
   const QByteArray findings = Promtool(metrics.body, &exitCode);
   EXPECT_EQ(exitCode, 0) << findings.constData();
@@ -245,6 +247,43 @@ TEST(WebThroughTheEngine, TheSwitchesAndFoldersFollowTheSettings) {
   EXPECT_TRUE(Logged(engine, QStringLiteral("Unable to create new directory \"") + dir.path() +
                                  QStringLiteral("/blocker/shots/. Previous location retained.")));
   engine.Shutdown();
+}
+
+// "Webpage refresh period changed" belongs to a change: a start with a period other than the
+// default logs nothing; a new period logs it once.
+TEST(WebThroughTheEngine, TheRefreshPeriodIsLoggedOnlyWhenItChanges) {
+  struct Case {
+    const char *what;
+    std::function<void(Settings &)> saved;
+    std::function<void(Settings &)> change;
+  };
+  const Case cases[] = {
+      {"a period of its own",
+       [](Settings &s) {
+         s.SetCustomRefreshBox(true);
+         s.SetRefreshPeriodEdit(120);
+       },
+       [](Settings &s) { s.SetRefreshPeriodEdit(90); }},
+      {"the sample period", [](Settings &s) { s.SetSampleRateEdit(45); }, [](Settings &s) { s.SetSampleRateEdit(50); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    WriteConfig(dir.path(), 1, [&](Settings &s) {
+      s.SetWebserverSaveBox(true);
+      c.saved(s);
+    });
+    for (int start = 0; start < 2; ++start) {  // the period is saved again at the end of each run
+      Engine engine(EngineOptions{dir.path(), {}, nullptr});
+      engine.Load();
+      EXPECT_EQ(CountEnding(engine.Log().Lines(), QStringLiteral("Webpage refresh period changed")), 0) << start;
+      if (start == 1) {
+        c.change(engine.Config());
+        EXPECT_EQ(CountEnding(engine.Log().Lines(), QStringLiteral("Webpage refresh period changed")), 1);
+      }
+      engine.Shutdown();
+    }
+  }
 }
 
 // The page a browser is given to look at the combined page: it loads it in a frame and

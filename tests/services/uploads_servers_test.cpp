@@ -6,6 +6,7 @@
 // that no process shows the password while curl runs.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -270,7 +271,7 @@ TEST(UploadServers, EachServiceCountsItsFailuresAndStopsAfterFour) {
       WriteFile(local.filePath("Uploads/CRC-x.png"), "png");
       switch (c.service) {
         case UploadService::DataStore: rig.uploads.UploadDataStore(local.path(), {"Stats.log"}, t); break;
-        case UploadService::Webserver: rig.uploads.UploadWebserverFiles(local.path(), t); break;
+        case UploadService::Webserver: rig.uploads.UploadWebserverFiles(local.path(), {"Stats.log"}, t); break;
         case UploadService::Snapshots: rig.uploads.UploadSnapshots(local.path(), t); break;
       }
       ASSERT_TRUE(rig.Idle());
@@ -426,6 +427,94 @@ TEST(UploadServers, APasswordNeverShowsInAnyProcessAndAStalledServerTimesOut) {
     EXPECT_FALSE(*result);
     EXPECT_EQ(rig.Lines(), QStringList{"Unable to login to FTP server. Upload aborted."});
   }
+}
+
+// curl opens what it is given and follows links: each service hands it only regular files of
+// their own. A link to the settings (under a name the service sends), a hidden file and a
+// hard link stay home; the service's own file goes up beside them.
+TEST(UploadServers, OnlyRegularFilesOfTheirOwnGoUp) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  struct Case {
+    UploadService service;
+    const char *subfolder;  // where the service takes its files from, in the local folder
+    QStringList names;      // the good one first, then the link, the hidden file, the hard link
+    const char *remote;     // where they arrive
+  };
+  const Case cases[] = {
+      {UploadService::DataStore, "", {"Stats.log", "Bits-14-05.zip", ".Stats.log", "QLN-14-05.zip"}, "up/2024-03-05"},
+      {UploadService::Webserver, "", {"snrm.html", "stats.txt", ".index.html", "fec.png"}, "up"},
+      {UploadService::Snapshots, "Uploads/", {"CRC-1.png", "SNRM-1.png", ".Stats-1.txt", "FEC-1.png"}, "up/2024-03-05"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.service));
+    Rig rig;
+    QTemporaryDir local;
+    const QString folder = local.path() + u'/' + QLatin1String(c.subfolder);
+    WriteFile(rig.config.filePath("quellar.ini"), "[login]\nTelnetpassword=secret\n");
+    WriteFile(folder + c.names[0], "ours");
+    ASSERT_TRUE(QFile::link(rig.config.filePath("quellar.ini"), folder + c.names[1]));
+    WriteFile(folder + c.names[2], "hidden");
+    WriteFile(local.filePath("elsewhere"), "elsewhere");
+    ASSERT_EQ(::link(QFile::encodeName(local.filePath("elsewhere")).constData(), QFile::encodeName(folder + c.names[3]).constData()), 0);
+    UploadOptions &o = rig.uploads.Options;
+    o.DoUploadData = o.DoUploadWS = o.DoUploadSS = true;
+    o.DataStore.UploadURL = "127.0.0.1";
+    o.DataStore.FTPPort = QString::number(ftp.Port());
+    o.DataStore.UploadDir = "up";
+    o.DataStore.Username = "line";
+    o.DataStore.Password = kPassword;
+    o.Webserver = o.Snapshots = o.DataStore;
+    const DateTime t = EncodeDateTime(2024, 3, 5, 14, 5, 0);
+    switch (c.service) {
+      case UploadService::DataStore: rig.uploads.UploadDataStore(folder, c.names, t); break;
+      case UploadService::Webserver: rig.uploads.UploadWebserverFiles(folder, c.names, t); break;
+      case UploadService::Snapshots: rig.uploads.UploadSnapshots(local.path(), t); break;
+    }
+    ASSERT_TRUE(rig.Idle());
+    const QString remote = ftp.Root() + u'/' + QLatin1String(c.remote) + u'/';
+    EXPECT_EQ(QDir(remote).entryList(QDir::Files | QDir::Hidden), QStringList{c.names[0]}) << rig.Lines().join(" / ").toStdString();
+    EXPECT_EQ(rig.uploads.Failures(c.service), 0);
+    EXPECT_EQ(rig.Lines().filter("Not uploaded").size(), 3) << rig.Lines().join(" / ").toStdString();
+    QDir(ftp.Root() + "/up").removeRecursively();
+  }
+}
+
+// A control character in any account field would end curl's configuration line and turn the
+// rest into FTP commands of its own: the upload is refused before curl runs, and the server
+// hears nothing at all.
+TEST(UploadServers, ControlCharactersInTheAccountReachNoServer) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  const QString injected[] = {QStringLiteral("\nDELE Stats.log"), QStringLiteral("\rDELE x"), QString(QChar(0)) + "x",
+                              QStringLiteral("\tx"), QStringLiteral("\x7fx"), QString(QChar(0x2028)) + "x",
+                              QString(QChar(0x85)) + "x"};
+  struct Field {
+    const char *name;
+    QString UploadAccount::*member;
+  };
+  const Field fields[] = {{"server", &UploadAccount::UploadURL}, {"folder", &UploadAccount::UploadDir},
+                          {"user name", &UploadAccount::Username}, {"password", &UploadAccount::Password}};
+  DayFiles files;
+  for (const Field &f : fields) {
+    for (const QString &tail : injected) {
+      SCOPED_TRACE(std::string(f.name) + " + U+" + QString::number(tail[0].unicode(), 16).toStdString());
+      Rig rig;
+      UploadRequest r = DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword);
+      r.Account.*f.member += tail;
+      const std::optional<bool> ok = rig.Upload(r);
+      ASSERT_TRUE(ok.has_value());
+      EXPECT_FALSE(*ok);
+      EXPECT_EQ(rig.Lines(), (QStringList{"The Data Store upload " + QLatin1String(f.name) +
+                                              " may not contain control characters (a line break, a tab, ...); it was refused",
+                                          "Unable to login to FTP server. Upload aborted."}));
+    }
+  }
+  EXPECT_EQ(ftp.Commands(), QStringList{"<missing>"});  // not one connection
+  // The same account without them logs in and sends.
+  Rig rig;
+  EXPECT_EQ(rig.Upload(DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword)), true);
+  EXPECT_TRUE(ftp.Commands().contains("PASS"));
 }
 
 TEST(UploadServers, ACurlThatIsNotThereOrCannotStartIsALoginFailure) {

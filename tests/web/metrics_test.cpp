@@ -152,6 +152,25 @@ TEST(Metrics, EverySampleNamesItsLine) {
   }
 }
 
+// A figure prints as the modem wrote it, whatever type carries it: the band margins come as
+// floats (as the band graphs keep them), the other figures as doubles.
+TEST(Metrics, FiguresPrintAsRead) {
+  struct Case {
+    float asFloat;
+    double asDouble;
+    const char *text;
+  } cases[] = {{9.9f, 9.9, "9.9"},     {0.1f, 0.1, "0.1"},       {-3.2f, -3.2, "-3.2"}, {12.3f, 12.3, "12.3"},
+               {-0.7f, -0.7, "-0.7"},  {102.4f, 102.4, "102.4"}, {6.0f, 6.0, "6"},      {25.55f, 25.55, "25.55"}};
+  for (const Case &c : cases) {
+    LineMetrics m;
+    m.BandMargins = {{"D1", c.asFloat}};
+    m.SnrMargin.Down = c.asDouble;
+    const std::string text = RenderMetrics(m);
+    for (const std::string line : {"dsl_snr_margin_band_db{band=\"D1\"} ", "dsl_signal_to_noise_margin_db{direction=\"down\"} "})
+      EXPECT_NE(text.find(line + c.text + "\n"), std::string::npos) << line << c.text << "\nin:\n" << text;
+  }
+}
+
 TEST(Metrics, PromtoolAcceptsTheText) {
   const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
   ASSERT_FALSE(promtool.isEmpty()) << "promtool is missing (Debian package prometheus, scripts/deps.sh)";
