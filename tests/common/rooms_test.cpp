@@ -18,7 +18,7 @@
 namespace quellar {
 namespace {
 
-QString SourceRoot() { return QDir::cleanPath(SupportPath(QStringLiteral("../../src"))); }
+QString SourceRoot() { return QDir::cleanPath(test::SupportPath(QStringLiteral("../../src"))); }
 
 // folder -> the folders its library names after DEPENDS in its CMakeLists.txt.
 QMap<QString, QSet<QString>> DeclaredDependencies() {

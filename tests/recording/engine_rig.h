@@ -77,16 +77,6 @@ inline void WriteConfig(const QString &dir, int port, const std::function<void(S
   ASSERT_TRUE(SaveSettings(settings, dir + QStringLiteral("/quellar.ini"), scratch).written);
 }
 
-// A port nobody listens on now, from the range the webserver port must come from.
-inline int FreePort(int lo = 49152, int hi = 65535) {
-  for (int tries = 0; tries < 200; ++tries) {
-    const int port = lo + int(QRandomGenerator::global()->bounded(hi - lo + 1));
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port))) return port;
-  }
-  return 0;
-}
-
 inline int CountEnding(const QStringList &lines, const QString &text) {
   int n = 0;
   for (const QString &l : lines) n += l.endsWith(text) || l.contains(u'\t' + text);
