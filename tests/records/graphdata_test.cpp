@@ -206,7 +206,7 @@ class GraphRestoreTest : public ::testing::Test {
 };
 
 TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes) {
-  const std::vector<TChartPoint> live = margin.Points();
+  const ChartPoints live = margin.Points();
   ASSERT_TRUE(WriteGraphXML(Saved(3), GraphDataKinds()[0], Path("SNRM-old.xml")));
   ASSERT_TRUE(files.Restore(Path("SNRM-old.xml")));
   EXPECT_EQ(margin.PointCount(), 3);
@@ -217,7 +217,7 @@ TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes)
   ASSERT_TRUE(files.Restore(Path("SNRM-older.xml")));
   ASSERT_TRUE(files.ReturnToNormal());
   ASSERT_EQ(margin.PointCount(), int(live.size()));
-  for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
+  for (uint32_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
   EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml")));
   EXPECT_FALSE(files.AnyRestored());
 }
