@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "charts/bandchart.h"
@@ -157,9 +158,9 @@ int main(int argc, char **argv) {
         {&c.Marginchart, {m.marginUp, m.marginDown}}, {&c.Speedchart1, {m.speedUp, m.speedDown}},
         {&c.Swapsperminchart, {m.swaps, m.swaps}},    {&c.CRCchart, {m.crcUp, m.crcDown}},
         {&c.FECchart, {m.fecUp, m.fecDown}},          {&c.SESchart, {m.sesUp, m.sesDown}},
-        {&c.rtxtxChart, {m.rtxTx / 3, m.rtxTx}},      {&c.rtxcChart, {m.rtxC / 2, m.rtxC}},
+        {&c.rtxtxChart, {std::floor(m.rtxTx / 3), m.rtxTx}}, {&c.rtxcChart, {std::floor(m.rtxC / 2), m.rtxC}},
         {&c.rtxucChart, {0, m.rtxUc}},                {&c.LEFTRSChart, {0, m.leftrs}},
-        {&c.OHFErrChart, {0, m.ohf}},                 {&c.RSCorrchart, {m.rsCorr / 7, m.rsCorr}},
+        {&c.OHFErrChart, {0, m.ohf}},                 {&c.RSCorrchart, {std::floor(m.rsCorr / 7), m.rsCorr}},
         {&c.TrafficperminChart, {m.trafficUp, m.trafficDown}}};
     for (const auto &[chart, v] : points) chart->AddPoint(m.blank, t, v.first, v.second);
     TBandPoint up = m.up, down = m.down;
@@ -202,9 +203,11 @@ int main(int argc, char **argv) {
   QImage image;
   c.Marginchart.DrawChart(image);  // warm
   timer.restart();
+  const std::clock_t cpu = std::clock();
   const int draws = 20;
   for (int k = 0; k < draws; ++k) c.Marginchart.DrawChart(image);
-  std::printf("margin graph, one page of %d days: %.2f ms a drawing\n", days, timer.nsecsElapsed() / 1e6 / draws);
+  std::printf("margin graph, one page of %d days: %.2f ms a drawing (%.2f ms of processor time)\n", days,
+              timer.nsecsElapsed() / 1e6 / draws, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC / draws);
   engine.Shutdown();
   return 0;
 }
