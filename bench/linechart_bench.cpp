@@ -1,7 +1,6 @@
 // Drawing a line chart whose page holds a fortnight of one-second samples (1.2 million
 // points), and one whose page holds a year of them (31.5 million): by pixel columns, and point
 // by point as the reference. The year also says what a point costs in memory.
-#include <QFile>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "charts/linechart.h"
 #include "common/clock.h"
+#include "common/residentmemory.h"
 #include "guiapp.h"
 
 namespace {
@@ -44,8 +44,7 @@ TLinechart &FortnightChart() {
   return *chart;
 }
 
-void Draw(benchmark::State &state, bool everyPoint) {
-  TLinechart &chart = FortnightChart();
+void Draw(benchmark::State &state, TLinechart &chart, bool everyPoint) {
   chart.DrawEveryPoint = everyPoint;
   QImage image;
   for (auto _ : state) {
@@ -56,20 +55,11 @@ void Draw(benchmark::State &state, bool everyPoint) {
   state.counters["points"] = chart.PointCount();
 }
 
-void BM_LineChartPage(benchmark::State &state) { Draw(state, false); }
-void BM_LineChartEveryPoint(benchmark::State &state) { Draw(state, true); }
+void BM_LineChartPage(benchmark::State &state) { Draw(state, FortnightChart(), false); }
+void BM_LineChartEveryPoint(benchmark::State &state) { Draw(state, FortnightChart(), true); }
 
 BENCHMARK(BM_LineChartPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineChartEveryPoint)->Unit(benchmark::kMillisecond);
-
-// Resident memory of the process in MB.
-double RssMB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
 
 // A year of one-second margins as the modem reports them (one decimal): a daily swing, line
 // noise, a resync with a blank mark every ten days, readings a few milliseconds late.
@@ -82,7 +72,7 @@ YearChart &Year() {
     EnsureGuiApplication();
     static quellar::ManualClock clock;
     YearChart y;
-    const double rss = RssMB();
+    const double rss = quellar::ResidentMB();
     y.chart = std::make_unique<TLinechart>(clock);
     TLinechart &c = *y.chart;
     c.SetSize(600, 400);
@@ -102,7 +92,7 @@ YearChart &Year() {
       c.AddPoint(s % 864000 == 0 && s > 0, t, float(up / 10.0), float(down / 10.0));
     }
     c.SetPageStart(start);
-    y.rssGrowthMB = RssMB() - rss;
+    y.rssGrowthMB = quellar::ResidentMB() - rss;
     return y;
   }();
   return year;
@@ -111,14 +101,7 @@ YearChart &Year() {
 void DrawYear(benchmark::State &state, bool everyPoint) {
   YearChart &year = Year();
   TLinechart &chart = *year.chart;
-  chart.DrawEveryPoint = everyPoint;
-  QImage image;
-  for (auto _ : state) {
-    chart.DrawChart(image);
-    benchmark::DoNotOptimize(image.constBits());
-  }
-  chart.DrawEveryPoint = false;
-  state.counters["points"] = chart.PointCount();
+  Draw(state, chart, everyPoint);
   state.counters["bytes_per_point"] = double(chart.MemoryBytes()) / chart.PointCount();
   state.counters["rss_growth_mb"] = year.rssGrowthMB;
 }

@@ -1,4 +1,4 @@
-// quellar-graphmemory [--days N] [--period SECONDS]
+// quellar-graphmemory [--days N] [--period SECONDS] [--png FILE]
 //
 // What the time graphs cost over a long recording: a real engine (not recording) on a
 // throw-away configuration folder, whose thirteen time graphs and two band graphs receive N
@@ -6,10 +6,10 @@
 // whole speeds and attainable rates, per-sample error counts with bursts, bit swaps and
 // traffic per minute, band margins, a resync now and then (a blank mark and new speeds) and a
 // day with the modem off (a point a minute, blank). It prints the process's resident memory
-// before and after, the bytes each graph holds, and the time to draw a page spanning it all.
+// before and after, the bytes each graph holds, and the time to draw a page spanning it all
+// (with --png, that page is also saved, to look at).
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,20 +22,12 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "common/clock.h"
+#include "common/residentmemory.h"
 #include "recording/engine.h"
 
 namespace {
 
 using namespace quellar;
-
-// Resident memory of this process in MB.
-double RssMB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
 
 // One line over time: slow margin drift with a daily swing, resyncs every ten days or so,
 // error bursts, traffic by the hour of the day.
@@ -105,7 +97,7 @@ class LineModel {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: quellar-graphmemory [--days N] [--period SECONDS]\n");
+  std::fprintf(stderr, "usage: quellar-graphmemory [--days N] [--period SECONDS] [--png FILE]\n");
   return 2;
 }
 
@@ -115,11 +107,14 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   int days = 365, period = 30;
+  QString png;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
       days = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc)
       period = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+      png = QString::fromLocal8Bit(argv[++i]);
     else
       return Usage();
   }
@@ -131,7 +126,7 @@ int main(int argc, char **argv) {
   engine.Load();
   LineCharts &c = engine.Charts();
   BandCharts &bands = engine.BandChart();
-  const double rssBefore = RssMB();
+  const double rssBefore = ResidentMB();
 
   QElapsedTimer timer;
   timer.start();
@@ -170,7 +165,7 @@ int main(int argc, char **argv) {
     ++samples;
   }
   const double fillSeconds = timer.elapsed() / 1000.0;
-  const double rssAfter = RssMB();
+  const double rssAfter = ResidentMB();
 
   std::printf("%d days at %d s: %lld samples in %.1f s\n", days, period, static_cast<long long>(samples), fillSeconds);
   size_t lineBytes = 0, linePoints = 0;
@@ -208,6 +203,7 @@ int main(int argc, char **argv) {
   for (int k = 0; k < draws; ++k) c.Marginchart.DrawChart(image);
   std::printf("margin graph, one page of %d days: %.2f ms a drawing (%.2f ms of processor time)\n", days,
               timer.nsecsElapsed() / 1e6 / draws, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC / draws);
+  if (!png.isEmpty() && !image.save(png, "PNG")) std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
   engine.Shutdown();
   return 0;
 }
