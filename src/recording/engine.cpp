@@ -22,6 +22,7 @@
 #include "parsing/tonedata.h"
 #include "recording/customcommands.h"
 #include "recording/datadir.h"
+#include "recording/graphhistory.h"
 #include "recording/linetweaks.h"
 #include "recording/optionrules.h"
 #include "recording/settingsbridge.h"
@@ -113,6 +114,9 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireCustomCommands();
   WireSnapshots();
   WireBands();
+  // The graphs give up their oldest points once they hold more than their share.
+  history_ = std::make_unique<GraphHistory>(*charts_, *bandCharts_, *graphData_, log_);
+  connect(&cycle_, &SampleCycle::SampleFinished, this, [this](EventCode) { history_->Trim(clock_.Now()); });
   display_.SetVisible(QStringLiteral("GDotINPTab"), false);  // until a sample reports G.INP
   WireWebPages();
   WireUploads();
@@ -266,6 +270,7 @@ void Engine::ApplySettings() {
   store_.DShlog = v.DShlog;
   store_.DSqln = v.DSqln;
   ApplyChartSettings(v, *charts_);
+  history_->Options = {v.GraphHistoryEdit, cycle_.PeriodSeconds()};
   ApplyToneChartSettings(v, *toneCharts_);
   toneData_->Options = ToneDataOptionsFromSettings(v);
   series_->Options.SampleRateEdit = cycle_.PeriodSeconds();

@@ -36,6 +36,7 @@ class SampleSeries;
 class DataStore;
 class Snapshots;
 class GraphDataFiles;
+class GraphHistory;
 class UpdateService;
 class Alerts;
 class TrafficAccount;
@@ -94,6 +95,7 @@ class Engine : public QObject {
   // Graph snapshots and text pages: the camera and save buttons, the schedule, the clean-up.
   Snapshots &Snaps() { return *snapshots_; }
   GraphDataFiles &GraphData() { return *graphData_; }
+  GraphHistory &History() { return *history_; }
   // "Restore graph": shows a graph data file in its graph, pausing recording (after the
   // sample in progress) while it is shown. "Return to normal operation" resumes it.
   void RestoreGraphButtonClick(const QString &file);
@@ -234,6 +236,7 @@ class Engine : public QObject {
   std::unique_ptr<BandCharts> bandCharts_;
   std::unique_ptr<BandParameters> bands_;
   std::unique_ptr<MaxMin> maxMin_;
+  std::unique_ptr<GraphHistory> history_;  // how much the time graphs keep
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   std::unique_ptr<WebPages> web_;
   std::unique_ptr<Uploads> uploads_;

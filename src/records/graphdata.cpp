@@ -121,7 +121,7 @@ bool ParseFixed(std::string_view text, float &out) {
 // (another layout, an edit, damage): the caller then reads the file as general XML.
 class OwnLayoutReader {
  public:
-  OwnLayoutReader(std::string_view name, std::vector<TChartPoint> &points) : name_(name), points_(points) {}
+  OwnLayoutReader(std::string_view name, ChartPoints &points) : name_(name), points_(points) {}
 
   bool Read(QFile &in, qint64 size) {
     std::string carry;
@@ -214,7 +214,7 @@ class OwnLayoutReader {
 
   enum Step { kDeclaration, kRoot, kSample, kTime, kDown, kUp, kBlank, kEnd, kDone };
   std::string_view name_;
-  std::vector<TChartPoint> &points_;
+  ChartPoints &points_;
   Step step_ = kDeclaration;
   TChartPoint p_;
   TimeParser parseTime_;
@@ -359,7 +359,7 @@ struct GeneralRead {
   bool unreadableTime = false;
 };
 
-GeneralRead ReadAnyLayout(QFile &in, const GraphDataKind &kind, DateOrder order, std::vector<TChartPoint> &points) {
+GeneralRead ReadAnyLayout(QFile &in, const GraphDataKind &kind, DateOrder order, ChartPoints &points) {
   QXmlStreamReader xml;
   qint64 pending = 0;  // bytes given to the reader since it last finished an item
   QString bound;       // set when the reader was stopped at a bound
@@ -510,7 +510,11 @@ const GraphDataKind *GraphDataKindOfPath(const QString &path) {
   return nullptr;
 }
 
-bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file) {
+namespace {
+
+// forEach(f) calls f(const TChartPoint &) for every point to write, in order.
+template <typename ForEach>
+bool WriteXml(ForEach forEach, const GraphDataKind &kind, const QString &file) {
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return false;
   // Every item is a constant name or a number, date or word of a fixed alphabet, so nothing
@@ -518,11 +522,11 @@ bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &
   // few megabytes at a time (an XML writer costs several times as much per point).
   const std::string_view name = kind.name;
   std::string buf;
-  buf.reserve(std::min<size_t>(size_t(kChunk), points.size() * 180) + 4096);
+  buf.reserve(kChunk + 4096);
+  bool ok = true;
   const auto flush = [&] {
-    const bool ok = out.write(buf.data(), qint64(buf.size())) == qint64(buf.size());
+    ok = ok && out.write(buf.data(), qint64(buf.size())) == qint64(buf.size());
     buf.clear();
-    return ok;
   };
   buf.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<").append(name).append(">\n");
   TimeFormatter format;
@@ -531,25 +535,45 @@ bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &
     const auto r = std::to_chars(num, num + sizeof num, v, std::chars_format::fixed, decimals);
     return std::string_view(num, size_t(r.ptr - num));
   };
-  for (size_t i = 0; i < points.size(); ++i) {
-    const TChartPoint &p = points[i];
-    const auto n = std::to_chars(num, num + sizeof num, i);
+  size_t i = 0;
+  forEach([&](const TChartPoint &p) {
+    if (!ok) return;
+    const auto n = std::to_chars(num, num + sizeof num, i++);
     buf.append("  <Sample Number=\"").append(num, n.ptr).append("\">\n    <Time>");
     buf.append(format(p.Time)).append("</Time>\n    <Downstream>");
     buf.append(number(p.Down, kind.decimals)).append("</Downstream>\n    <Upstream>");
     buf.append(number(p.Up, kind.decimals)).append("</Upstream>\n    <DrawBlank>");
     buf.append(p.DrawBlank ? "True" : "False").append("</DrawBlank>\n  </Sample>\n");
-    if (buf.size() >= size_t(kChunk) && !flush()) return false;
-  }
+    if (buf.size() >= size_t(kChunk)) flush();
+  });
   buf.append("</").append(name).append(">\n");
-  return flush() && out.commit();
+  flush();
+  return ok && out.commit();
+}
+
+}  // namespace
+
+bool WriteGraphXML(const ChartPoints &points, uint32_t from, uint32_t to, const GraphDataKind &kind,
+                   const QString &file) {
+  return WriteXml([&](auto f) { points.ForEach(from, std::min(to, points.size()), f); }, kind, file);
+}
+
+bool WriteGraphXML(const ChartPoints &points, const GraphDataKind &kind, const QString &file) {
+  return WriteGraphXML(points, 0, points.size(), kind, file);
+}
+
+bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file) {
+  return WriteXml(
+      [&](auto f) {
+        for (const TChartPoint &p : points) f(p);
+      },
+      kind, file);
 }
 
 GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty) {
   GraphDataRead result;
   const auto fail = [&](const QString &why) {
     result.points.clear();
-    result.points.shrink_to_fit();
     result.error = why;
     return result;
   };
@@ -563,9 +587,6 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
   if (!in.open(opened.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     return fail(QStringLiteral("The file cannot be read: ") + file);
 
-  // A point takes about 170 bytes of our layout: reserving for them saves the copies of a
-  // growing vector (for at most a million; a larger file grows it as it reads).
-  result.points.reserve(size_t(std::min<qint64>(size / 160, 1 << 20)));
   if (OwnLayoutReader(kind.name, result.points).Read(in, size)) {
     if (result.points.empty() && !allowEmpty) return fail(QStringLiteral("The file holds no points: ") + file);
     return result;
@@ -621,12 +642,36 @@ void GraphDataFiles::SaveChecked(bool atExit, const QSet<QString> &checked, cons
   }
 }
 
-void GraphDataFiles::Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points,
-                          bool autoscale) {
+QString GraphDataFiles::SaveOldest(const GraphDataKind &kind, int count, const QDateTime &now) {
+  auto it = charts_.find(QLatin1String(kind.chart));
+  if (it == charts_.end()) return {};
+  if (!CanWriteToDir(SnapshotFolder(paths_), log_)) {
+    log_.LogMessage(QStringLiteral("Unable to write to snapshots directory"));
+    return {};
+  }
+  const SnapshotPath p = MakeSnapshotPath(paths_, now, paths_.CategoryBox ? QLatin1String(kind.name) : QString(),
+                                          QStringLiteral(".xml"), log_);
+  const QString file = p.prefix + QLatin1String(kind.name) + QStringLiteral("-history") + p.suffix;
+  if (!WriteGraphXML(it->second->Points(), 0, uint32_t(std::max(count, 0)), kind, file)) {
+    log_.LogEvent(ev::UnableToSaveXmlFile);
+    return {};
+  }
+  return file;
+}
+
+const GraphDataKind *GraphDataFiles::KindOf(const TLinechart &chart) const {
+  for (const GraphDataKind &k : kKinds) {
+    const auto c = charts_.find(QLatin1String(k.chart));
+    if (c != charts_.end() && c->second == &chart) return &k;
+  }
+  return nullptr;
+}
+
+void GraphDataFiles::Fill(const GraphDataKind &kind, TLinechart &chart, const ChartPoints &points, bool autoscale) {
   chart.Clear();
   chart.SetMaxYValue(kind.maxYWhenCleared);
   if (autoscale) chart.SetAutoscale(true);
-  for (const TChartPoint &p : points) chart.AddPoint(p.DrawBlank, p.Time, p.Up, p.Down);
+  points.ForEach([&chart](const TChartPoint &p) { chart.AddPoint(p.DrawBlank, p.Time, p.Up, p.Down); });
 }
 
 bool GraphDataFiles::Restore(const QString &file) {
@@ -707,10 +752,8 @@ std::pair<DateTime, DateTime> GraphDataFiles::RestoredBounds(const GraphDataKind
 }
 
 std::optional<std::pair<DateTime, DateTime>> GraphDataFiles::RestoredBoundsOf(const TLinechart &chart) const {
-  for (const GraphDataKind &k : kKinds) {
-    auto c = charts_.find(QLatin1String(k.chart));
-    if (c != charts_.end() && c->second == &chart && IsRestored(k)) return RestoredBounds(k);
-  }
+  const GraphDataKind *k = KindOf(chart);
+  if (k && IsRestored(*k)) return RestoredBounds(*k);
   return std::nullopt;
 }
 

@@ -38,7 +38,11 @@ const GraphDataKind *GraphDataKindOfPath(const QString &path);
 
 // Writes points as the file of the graph `name`, replacing any file there only once the new
 // one is whole. False when it could not be written.
+bool WriteGraphXML(const ChartPoints &points, const GraphDataKind &kind, const QString &file);
 bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file);
+// Only the points [from, to) of a graph.
+bool WriteGraphXML(const ChartPoints &points, uint32_t from, uint32_t to, const GraphDataKind &kind,
+                   const QString &file);
 
 // A file larger than this is refused before it is read, and a file with more points than
 // this is refused when it comes to them: a restore never holds more than a few hundred MB.
@@ -46,7 +50,7 @@ inline constexpr qint64 kMaxGraphDataBytes = qint64(1) << 30;
 inline constexpr size_t kMaxGraphDataPoints = size_t(1) << 23;
 
 struct GraphDataRead {
-  std::vector<TChartPoint> points;
+  ChartPoints points;
   QString error;  // empty: read whole
 };
 // Reads the file of graph kind. Refuses (with a message in error, and no points) a file that
@@ -91,6 +95,12 @@ class GraphDataFiles {
   // Saves every graph whose box (stop or exit box, by control name) is in checked and that
   // has points.
   void SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now);
+  // Before a graph lets its oldest points go: writes the first `count` of them into a file of
+  // their own, prefix + Name + "-history" + suffix, made as a save's. Returns its path, or
+  // empty (with event 41 or the folder message logged) when it could not be written.
+  QString SaveOldest(const GraphDataKind &kind, int count, const QDateTime &now);
+  // The kind a chart keeps files as, or null.
+  const GraphDataKind *KindOf(const TLinechart &chart) const;
 
   // Shows the chosen file in its graph (the first graph name in the path). False, with the
   // graph as it was, when the file cannot be used.
@@ -112,7 +122,7 @@ class GraphDataFiles {
 
  private:
   QString TempPath(const GraphDataKind &kind) const;
-  void Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points, bool autoscale);
+  void Fill(const GraphDataKind &kind, TLinechart &chart, const ChartPoints &points, bool autoscale);
 
   struct Restored {
     QString tempFile;

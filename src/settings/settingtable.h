@@ -190,6 +190,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_MS(SampleRateEdit, Graphs, "Samplerate", 30, 1, 900) \
   QS_I (TimeperpageEdit, Graphs, "Hoursperpage", 2, 0, 23) \
   QS_I (DaysPerPageEdit, Graphs, "Daysperpage", 0, 0, 14) \
+  QS_I (GraphHistoryEdit, Graphs, "GraphHistoryDays", 366, 1, 3660) \
   QS_I (ThicknessEdit, Graphs, "Thickness", 1, 1, 3) \
   QS_T (FontButton, Graphs, "Fontname", "default") \
   QS_T (FontSelectButton, Graphs, "TextFontname", "Monospace") \

@@ -332,6 +332,27 @@ TEST(EngineWiring, RestoringAGraphFilePausesRecordingUntilNormalOperation) {
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("SNRM-temp.xml"))));
 }
 
+// The graphs keep their share of history ("Graphs keep", in days at the sample period): past
+// it, after a sample, the oldest points go, those of the margin graph saved as a file first.
+TEST(EngineWiring, GraphsGiveUpTheirOldestPointsPastTheirShare) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(30);
+    s.SetGraphHistoryEdit(1);
+  });
+  ASSERT_TRUE(rig.Start());
+  TLinechart &margin = rig.Charts().Marginchart;
+  const DateTime before = margin.Point(0).Time - 3.0;
+  for (int i = 0; i < 2 * 2880 - 1; ++i) margin.AddPoint(false, before + i * 30.0 / 86400.0, 9.0f, 6.0f);
+  ASSERT_TRUE(rig.Tick(30));
+  const int dropped = (2 * 2880 + 1 - 2880) / 1024 * 1024;
+  EXPECT_EQ(margin.PointCount(), 2 * 2880 + 1 - dropped);
+  const QDir folder(rig.E().GraphData().Folder());
+  const QStringList files = folder.entryList({QStringLiteral("SNRM-history*.xml")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(ReadGraphXML(folder.filePath(files.front()), GraphDataKinds()[0]).points.size(), uint32_t(dropped));
+  EXPECT_TRUE(rig.E().Log().Lines().join(u'\n').contains(QStringLiteral("The graphs keep 1 day: ")));
+}
+
 TEST(EngineWiring, FailedFirstSampleOfANewRecordingBridgesNoGap) {
   EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
   ASSERT_TRUE(rig.Start());

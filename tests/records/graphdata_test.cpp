@@ -30,6 +30,15 @@ void Write(const QString &path, const QByteArray &content) {
   f.write(content);
 }
 
+// Milliseconds since 1899-12-30 (local) as a file writes them: "yyyy-MM-dd hh:mm:ss.zzz".
+QByteArray Stamp(int64_t ms) {
+  const int64_t day = ms / 86400000, rest = ms % 86400000;
+  return QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
+         QString::asprintf(" %02d:%02d:%02d.%03d", int(rest / 3600000), int(rest / 60000 % 60), int(rest / 1000 % 60),
+                           int(rest % 1000))
+             .toLatin1();
+}
+
 class GraphDataTest : public ::testing::Test {
  protected:
   QString Path(const QString &name) const { return dir.path() + u'/' + name; }
@@ -80,6 +89,36 @@ TEST_F(GraphDataTest, LayoutOneItemPerLineAndSpeedsWithoutDecimals) {
             "    <DrawBlank>False</DrawBlank>\n"
             "  </Sample>\n"
             "</ConSpeed>\n"));
+}
+
+// Files users already keep: read into a graph's compressed blocks (several blocks, so sealed
+// ones and the open one) and written out again, they are the same bytes. The file is made
+// here line by line, not by the writer, with what such files hold: times to the millisecond
+// across midnight, with gaps and one going back, decimals that are no exact float, negative
+// numbers, -0.0, whole speeds and blank marks.
+TEST_F(GraphDataTest, AKeptFileReadAndSavedAgainIsTheSameFile) {
+  for (const char *name : {"SNRM", "ConSpeed"}) {
+    const GraphDataKind &kind = Kind(name);
+    QByteArray text = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<") + name + ">\n";
+    int64_t ms = ToMs(EncodeDateTime(2023, 10, 29, 23, 40, 0, 7));
+    for (int i = 0; i < 2600; ++i) {
+      ms += i == 1500 ? -4000 : i == 1800 ? 3600000 : 30000 + i % 17;
+      const QString down = kind.decimals == 0 ? QString::number(60000 + (i * 7919) % 40000)
+                                              : i == 900 ? QStringLiteral("-0.0")
+                                                         : QString::number((i * 37) % 300 / 10.0 - 2.0, 'f', 1);
+      const QString up = kind.decimals == 0 ? QString::number(20000 - i % 3) : QString::number(i % 7 / 10.0 + 10.0, 'f', 1);
+      text += "  <Sample Number=\"" + QByteArray::number(i) + "\">\n    <Time>" +
+              Stamp(ms) +
+              "</Time>\n    <Downstream>" + down.toLatin1() + "</Downstream>\n    <Upstream>" + up.toLatin1() +
+              "</Upstream>\n    <DrawBlank>" + (i % 333 == 0 ? "True" : "False") + "</DrawBlank>\n  </Sample>\n";
+    }
+    text += QByteArray("</") + name + ">\n";
+    Write(Path("kept.xml"), text);
+    const GraphDataRead read = ReadGraphXML(Path("kept.xml"), kind);
+    ASSERT_EQ(read.points.size(), 2600u) << name << ": " << read.error.toStdString();
+    ASSERT_TRUE(WriteGraphXML(read.points, kind, Path("again.xml")));
+    EXPECT_TRUE(Read(Path("again.xml")) == text) << name;
+  }
 }
 
 TEST_F(GraphDataTest, FilesThatAreNotWholeDataOfThisGraphAreRefused) {
@@ -294,7 +333,7 @@ class GraphRestoreTest : public ::testing::Test {
 };
 
 TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes) {
-  const std::vector<TChartPoint> live = margin.Points();
+  const ChartPoints live = margin.Points();
   ASSERT_TRUE(WriteGraphXML(Saved(3), GraphDataKinds()[0], Path("SNRM-old.xml")));
   ASSERT_TRUE(files.Restore(Path("SNRM-old.xml")));
   EXPECT_EQ(margin.PointCount(), 3);
@@ -305,7 +344,7 @@ TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes)
   ASSERT_TRUE(files.Restore(Path("SNRM-older.xml")));
   ASSERT_TRUE(files.ReturnToNormal());
   ASSERT_EQ(margin.PointCount(), int(live.size()));
-  for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
+  for (uint32_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
   EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml")));
   EXPECT_FALSE(files.AnyRestored());
 }
