@@ -12,10 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "recording/engine.h"
@@ -26,16 +24,6 @@
 
 namespace quellar {
 namespace {
-
-// A port nobody listens on now, from the range the webserver port must come from.
-int FreePort(int lo = 49152, int hi = 65535) {
-  for (int tries = 0; tries < 200; ++tries) {
-    const int port = lo + int(QRandomGenerator::global()->bounded(hi - lo + 1));
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port))) return port;
-  }
-  return 0;
-}
 
 QString Tool(const char *name) {
   return QStandardPaths::findExecutable(QString::fromLatin1(name));
