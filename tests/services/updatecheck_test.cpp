@@ -17,6 +17,7 @@
 #include "common/displayvalues.h"
 #include "services/eventlog.h"
 #include "services/updatecheck.h"
+#include "support/httpsite.h"
 #include "support/testsupport.h"
 
 namespace quellar {
@@ -24,49 +25,8 @@ namespace {
 
 using test::WaitFor;
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
-// tests/support/httpsite.py serving a temporary folder.
-class Site {
- public:
-  Site() {
-    process_.start(QStringLiteral("python3"), {test::SupportPath("httpsite.py"), root.path()});
-    if (!process_.waitForStarted(10000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(10000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on (127\\.0\\.0\\.1:\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) url = QStringLiteral("http://") + m.captured(1);
-  }
-  ~Site() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  void Version(const QString &newest, int lines = 7, const QString &file = QStringLiteral("quellar-9.0.tar.gz")) {
-    QStringList text{newest, QStringLiteral("released"), file};
-    while (text.size() < lines) text << QStringLiteral("-");
-    WriteFile(root.path() + "/files/VERSION", text.mid(0, lines).join(u'\n').toUtf8() + '\n');
-  }
-  // The requests made, as {seconds, path}.
-  QList<std::pair<double, QString>> Requests() const {
-    QList<std::pair<double, QString>> out;
-    QFile f(root.path() + "/requests.log");
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray &line : f.readAll().split('\n'))
-      if (!line.isEmpty()) out.append({line.split(' ')[0].toDouble(), QString::fromUtf8(line.split(' ')[1])});
-    return out;
-  }
-
-  QTemporaryDir root;
-  QString url;
-
- private:
-  QProcess process_;
-};
+using test::Site;
+const auto WriteFile = test::WriteSiteFile;
 
 class UpdateCheckTest : public ::testing::Test {
  protected:
