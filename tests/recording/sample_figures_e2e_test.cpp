@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "common/datastorerecord.h"
@@ -194,8 +195,9 @@ void ExpectMetrics(const QByteArray &text, const std::vector<MetricRow> &rows) {
     SCOPED_TRACE(std::string(row.name) + '{' + labels.toStdString() + '}');
     const QList<double> values = MetricValues(text, row.name, row.labels);
     ASSERT_EQ(values.size(), 1) << text.constData();
-    // Six significant digits: the figures as read, whether printed as read or as a float.
-    EXPECT_NEAR(values[0], row.value, std::abs(row.value) * 1e-6 + 1e-9);
+    // The figure as read, printed as read or as the float that holds it (six significant
+    // digits), and never more than half a unit off: a count or a time must be exact.
+    EXPECT_NEAR(values[0], row.value, std::min(std::abs(row.value) * 1e-6, 0.5) + 1e-9);
   }
 }
 
