@@ -73,7 +73,8 @@ void TSNRMperband::AddSample(const TBandPoint &Sample) {
   // The top of the axis is 10, 20 or 40 dB.
   for (float v : p.Values) maxYValue_ = std::max(maxYValue_, v);
   if (maxYValue_ > 10.0f) maxYValue_ = maxYValue_ > 20.0f ? 40.0f : 20.0f;
-  pageStart_ = std::max(p.Time - PageLength(), samples_.Time(0));
+  // As the line chart's: a page of the whole recording begins with its first minute.
+  pageStart_ = std::max(p.Time - PageLength(), StartOfMinute(samples_.Time(0)));
   emit Changed();
 }
 

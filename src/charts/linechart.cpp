@@ -85,7 +85,10 @@ bool TLinechart::Store(bool second, bool DrawBlank, DateTime Time, float Up, flo
   }
   if (second) return clipped;
 
-  pageStart_ = std::max(Time - PageLength(), points_.Blocks().Time(0));
+  // While the recording fits one page, the page begins at the start of its first minute:
+  // the first time label (the page start to the minute) then never lies after the first
+  // point, whatever second of the minute recording began.
+  pageStart_ = std::max(Time - PageLength(), StartOfMinute(points_.Blocks().Time(0)));
   Touch();
   return clipped;
 }

@@ -14,6 +14,8 @@ int64_t TimePage::X(DateTime t) const {
 
 DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTime recordingStart, DateTime now) {
   const DateTime step = pageLength / 10.0;
+  // The earliest page is the recording's first: it begins with the minute of its first sample.
+  recordingStart = StartOfMinute(recordingStart);
   for (; notches < 0; ++notches) {  // earlier, but not before the recording began
     if (start - step >= recordingStart)
       start -= step;

@@ -449,8 +449,9 @@ void Engine::WireCycle() {
     custom_->NewRecording(now);
   };
   cycle_.OnFirstSampleOfRecording = [this] {
-    const DateTime now = clock_.NowDateTime();
-    for (TLinechart *chart : charts_->All()) chart->SetPageStart(now);
+    // The pages begin with the minute of the recording's first sample, which they show.
+    const DateTime start = StartOfMinute(cycle_.SampleTime());
+    for (TLinechart *chart : charts_->All()) chart->SetPageStart(start);
   };
   cycle_.OnStopped = [this](RecordingState) {
     // QLN and HLog are fetched again after the next start; bit-swap rates restart.

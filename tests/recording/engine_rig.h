@@ -1,6 +1,6 @@
 #pragma once
 // What the engine tests share: the modem simulator on a free loopback port, a configuration
-// that records from it, and waiting on the event loop.
+// that records from it, a free port for the web server, and waiting on the event loop.
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // Uploads in the running engine: recording from the modem simulator, the data store's files
 // reach an FTP server after each sample under the sample's date folder, four refused
 // uploads switch the service off and raise the upload alert, a server that never answers
-// does not hold up the samples, automatic snapshots go up with their date, and the option
-// reactions of the three services.
+// does not hold up the samples, automatic snapshots go up with their date, a close waits for
+// an upload still out, and the option reactions of the three services.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,27 @@ TEST(UploadsEngine, TheDataStoreGoesUpAfterEachSampleIntoItsDateFolder) {
   EXPECT_EQ(QDir(remote).entryList({"*.zip"}, QDir::Files).size(), 2);
   EXPECT_EQ(rig.U().Failures(UploadService::DataStore), 0);
   EXPECT_EQ(rig.Lines().filter("FTP").size(), 0) << rig.Lines().join(" / ").toStdString();
+}
+
+// The program's close waits for an upload still out (curl held at a gate here), and the file
+// arrives before it ends.
+TEST(UploadsEngine, ClosingDownWaitsForAnUploadStillOut) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  test::GatedCurl curl;
+  UploadRig rig([&](Settings &s) { DataStoreAccount(s, ftp.Port(), kFtpPassword); });
+  rig.U().CurlLocation = curl.Program();
+  curl.Close();
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(WaitFor([&] { return curl.Runs().size() == 1; }));
+  bool closed = false;
+  rig.E().CloseDown([&] { closed = true; });
+  EXPECT_FALSE(WaitFor([&] { return closed; }, 1500)) << "the close did not wait for the upload";
+  curl.Open();
+  ASSERT_TRUE(WaitFor([&] { return closed; }, 60000));
+  const QString local = rig.E().Store().DayFolder() + "Stats.log";
+  EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-05/Stats.log"), ReadFile(local));
+  EXPECT_FALSE(rig.U().AnyBusy());
 }
 
 TEST(UploadsEngine, FourRefusedUploadsSwitchTheServiceOffAndRaiseTheAlert) {

@@ -54,11 +54,14 @@ class DataStoreTest : public ::testing::Test {
     store.Options.DoSaveData = true;
     store.Options.DataFolderEdit = dir.path() + u'/';
   }
-  // One data-saving sample at the given time; slot 3 carries a marker.
+  // One data-saving sample at the given time; slot 3 carries a marker. Slots 80 and 81 hold
+  // figures of their own, so that only the store itself can put slot 81's marker in place.
   void Sample(DateTime t, const QString &marker = QStringLiteral("7")) {
     store.BeginSample(t, record);
     store.SetSampleTime(t, record);
     record[3] = marker;
+    record[80] = QStringLiteral("8000");
+    record[81] = QStringLiteral("stray");
     store.WriteDataStoreRecord(record);
   }
   int LogLinesContaining(const QString &text) const {
@@ -85,7 +88,8 @@ TEST_F(DataStoreTest, SingleFileModeAppendsOneLineOf141BlankEndedFieldsPerSample
     EXPECT_EQ(fields[0], "05/03/2024");
     EXPECT_EQ(fields[1], "14:05");
     EXPECT_EQ(fields[2], QString::number(s));
-    EXPECT_EQ(fields[80], "-1");  // slot 81
+    EXPECT_EQ(fields[79], "8000");  // slot 80
+    EXPECT_EQ(fields[80], "-1");    // slot 81
     EXPECT_EQ(fields[28], "0");   // slot 29 is never filled
   }
 }

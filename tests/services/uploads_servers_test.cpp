@@ -392,6 +392,98 @@ TEST(UploadServers, TheSnapshotFolderIsEmptiedAfterEveryAttempt) {
   }
 }
 
+// One service, one upload out at a time; what is asked for meanwhile waits by the queue's
+// rules. curl is held at a gate while the requests arrive, then let go.
+struct QueueRig : Rig {
+  explicit QueueRig(int ftpPort) {
+    uploads.CurlLocation = curl.Program();
+    UploadOptions &o = uploads.Options;
+    for (UploadAccount *a : {&o.DataStore, &o.Snapshots}) {
+      a->UploadURL = QStringLiteral("127.0.0.1");
+      a->FTPPort = QString::number(ftpPort);
+      a->Username = QStringLiteral("line");
+      a->Password = kPassword;
+    }
+    o.DataStore.UploadDir = QStringLiteral("dsl");
+    o.Snapshots.UploadDir = QStringLiteral("snaps");
+    o.DoUploadData = o.DoUploadSS = true;
+    curl.Close();
+  }
+  // The first upload's curl has started and waits at the gate.
+  bool FirstHeld() { return WaitFor([this] { return curl.Runs().size() == 1; }); }
+  test::GatedCurl curl;
+};
+
+TEST(UploadServers, ADataStoreUploadAskedForMeanwhileJoinsTheOneWaiting) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  DayFiles files;
+  for (const char *archive : {"QLN-14-06.zip", "Bits-14-07.zip"}) WriteFile(files.Day() + archive, archive);
+  const DateTime t = EncodeDateTime(2024, 3, 5, 14, 5, 9);
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "Bits-14-05.zip"}, t);
+  ASSERT_TRUE(rig.FirstHeld());
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "QLN-14-06.zip"}, t + 1 / 1440.0);
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "Bits-14-07.zip"}, t + 2 / 1440.0);
+  rig.curl.Open();
+  ASSERT_TRUE(rig.Idle());
+  // Two uploads: the one that was out, then the waiting one with the later one's files in it,
+  // the statistics file once.
+  EXPECT_EQ(rig.curl.Sent(), (QStringList{"{Stats.log,Bits-14-05.zip}", "{Stats.log,QLN-14-06.zip,Bits-14-07.zip}"}));
+  for (const char *name : {"Stats.log", "Bits-14-05.zip", "QLN-14-06.zip", "Bits-14-07.zip"})
+    EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-05/" + name), ReadFile(files.Day() + name)) << name;
+  EXPECT_EQ(rig.uploads.Failures(UploadService::DataStore), 0);
+}
+
+TEST(UploadServers, AFullQueueDropsTheOldestWaitingUpload) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  QTemporaryDir store;
+  // One day's statistics file a day for ten days: uploads of different days never merge.
+  const int days = Uploads::kMaxQueuedUploads + 2;
+  for (int day = 1; day <= days; ++day) {
+    const QString folder = store.filePath(QStringLiteral("2024-03-%1/").arg(day, 2, 10, QLatin1Char('0')));
+    WriteFile(folder + "Stats.log", QByteArray::number(day));
+    rig.uploads.UploadDataStore(folder, {"Stats.log"}, EncodeDateTime(2024, 3, day, 12, 0, 0));
+    if (day == 1) ASSERT_TRUE(rig.FirstHeld());
+  }
+  rig.curl.Open();
+  ASSERT_TRUE(rig.Idle());
+  // The first was out; of the nine that waited, the oldest made room for the newest.
+  QStringList arrived = QDir(ftp.Root() + "/dsl").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList expected;
+  for (int day = 1; day <= days; ++day)
+    if (day != 2) expected << QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0'));
+  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(rig.curl.Sent().size(), days - 1);
+  EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-10/Stats.log"), "10");
+}
+
+TEST(UploadServers, SnapshotCopiesMadeDuringAnUploadAreKeptAndSentAfterIt) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  QTemporaryDir snapshots;
+  const QString uploads = snapshots.filePath("Uploads/");
+  rig.clock.Set(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+  WriteFile(uploads + "SNRM-2024-03-05-14.07.09.png", "first run");
+  rig.uploads.UploadSnapshots(snapshots.path(), rig.clock.NowDateTime());
+  ASSERT_TRUE(rig.FirstHeld());
+  // A run of automatic snapshots while the first upload is out.
+  WriteFile(uploads + "SNRM-2024-03-05-15.07.09.png", "second run");
+  rig.uploads.UploadSnapshots(snapshots.path(), rig.clock.NowDateTime());
+  rig.curl.Open();
+  const QString remote = ftp.Root() + "/snaps/2024-03-05/";
+  ASSERT_TRUE(WaitFor([&] {
+    return QFile::exists(remote + "SNRM-2024-03-05-15.07.09.png") && !rig.uploads.Busy(UploadService::Snapshots);
+  }));
+  EXPECT_EQ(rig.curl.Sent(), (QStringList{"{SNRM-2024-03-05-14.07.09.png}", "{SNRM-2024-03-05-15.07.09.png}"}));
+  EXPECT_EQ(ReadFile(remote + "SNRM-2024-03-05-14.07.09.png"), "first run");
+  EXPECT_EQ(ReadFile(remote + "SNRM-2024-03-05-15.07.09.png"), "second run");
+  EXPECT_TRUE(QDir(uploads).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
 // While curl waits on a server that never answers, no process's arguments or environment
 // hold the password; the wait ends by curl's connection time-out with the login message.
 TEST(UploadServers, APasswordNeverShowsInAnyProcessAndAStalledServerTimesOut) {

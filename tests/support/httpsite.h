@@ -57,6 +57,12 @@ class HttpSite {
       if (!line.isEmpty()) out.append({line.split(' ')[0].toDouble(), QString::fromUtf8(line.split(' ')[1])});
     return out;
   }
+  // The paths requested, in order.
+  QStringList Paths() const {
+    QStringList paths;
+    for (const auto &request : Requests()) paths << request.second;
+    return paths;
+  }
 
   QTemporaryDir root;
   QString url;  // "http://127.0.0.1:PORT"; empty when the site did not start

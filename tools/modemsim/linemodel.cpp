@@ -183,6 +183,7 @@ void LineModel::BeginSession(int64_t elapsed_s, bool force_resync, double resync
     margin[d] = std::round((f.margin[d] + margin_drift_[d] - (d == 0 ? fade_db_ : 0.0)) * 10) / 10;
   }
   session_salt_ = Next();
+  ++sessions_;
 }
 
 int64_t LineModel::BlockElapsed(int block) const { return boot_s_ % blocks_[block].length; }

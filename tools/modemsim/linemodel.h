@@ -47,6 +47,8 @@ class LineModel {
   // The tones the modem reports: 512 (ADSL2+), 4096 (17a), 8192 (35b).
   int tone_count() const { return profile35b() ? 8192 : vdsl2() ? 4096 : 512; }
   int resyncs() const { return resyncs_; }
+  // Sessions opened so far (1 during the first).
+  int sessions() const { return sessions_; }
 
   int64_t boot_uptime_s() const { return boot_s_; }
   int64_t link_uptime_s() const { return boot_s_ - link_start_s_; }
@@ -103,6 +105,7 @@ class LineModel {
   Profile profile_;
   uint64_t state_;
   uint64_t session_salt_ = 0;
+  int sessions_ = 0;
   int64_t elapsed_s_ = -1;
   int64_t boot_s_ = 0;
   int64_t link_start_s_ = 0;
