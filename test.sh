@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-quellar_install_deps
+quellar_install_deps "${QUELLAR_TEST_PACKAGES[@]}"
 
 BUILD=build/debug
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLAR_SANITIZE=ON >/dev/null
@@ -47,3 +47,7 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
+
+# ---- The Debian package: built, checked by lintian, installed, run as a plain user, purged
+# (needs root; says why it skips otherwise).
+scripts/package_test.sh

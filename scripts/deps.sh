@@ -16,6 +16,11 @@ QUELLAR_PACKAGES=(
   python3-pyftpdlib python3-openssl openssh-server openssh-client  # the upload tests' FTP, FTPS and SFTP servers
 )
 
+# Needed by the tests only (./test.sh installs them; ./run.sh does not).
+QUELLAR_TEST_PACKAGES=(
+  dpkg-dev lintian  # the package test: dpkg-shlibdeps and the package's checks
+)
+
 quellar_missing_packages() {
   local p
   for p in "${QUELLAR_PACKAGES[@]}" "$@"; do
