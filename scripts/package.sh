@@ -25,6 +25,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 STAGE="$WORK/quellar"
 DESTDIR="$STAGE" cmake --install "$BUILD" --prefix /usr --strip >/dev/null
+strip --remove-section=.comment "$STAGE"/usr/bin/*
 
 DOC="$STAGE/usr/share/doc/quellar"
 mkdir -p "$DOC"
@@ -32,7 +33,8 @@ gzip -9n "$STAGE"/usr/share/man/man1/*.1
 # A native package: the changelog is the one entry of this build, dated by the last commit
 # (the same tree gives the same package).
 STAMP=$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)
-MAINTAINER=${QUELLAR_MAINTAINER:-"Quellar developers <quellar@localhost>"}
+# Who answers for the package: QUELLAR_MAINTAINER ("Name <address>"), else a placeholder.
+MAINTAINER=${QUELLAR_MAINTAINER:-"Quellar developers <quellar@example.net>"}
 cat >"$WORK/changelog" <<EOF
 quellar ($VERSION) unstable; urgency=medium
 

@@ -120,7 +120,9 @@ int Change(const CommandLine &line, const SettingKey &key, const QString &verb, 
   if (IsPasswordKey(key)) {
     const QString prompt = QStringLiteral("Password for [%1] %2: ").arg(key.section, key.key);
     value = ReadPasswordLine(prompt);
-    if (!value) return Refuse(QStringLiteral("no password given: type it, or give it as the first line of standard input"));
+    if (!value)
+      return Refuse(QStringLiteral("no password given (or one longer than 4096 bytes): type it, or give it as the "
+                                   "first line of standard input"));
     if (isatty(STDIN_FILENO) == 1) {
       const std::optional<QString> again = ReadPasswordLine(QStringLiteral("The same again: "));
       if (again != value) return Refuse(QStringLiteral("the two passwords differ; nothing was changed"));
