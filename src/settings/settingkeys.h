@@ -38,7 +38,7 @@ QStringList SettingSections();
 // Passwords are refused here: they never travel on a command line.
 QString SetSettingFromText(Settings &settings, const SettingKey &key, const QString &text);
 
-// Sets a password key (a password row of the table); false for any other key.
+// A key that holds a password: set by `set-password` from the terminal or standard input only.
 bool IsPasswordKey(const SettingKey &key);
 
 }  // namespace quellar
