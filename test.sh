@@ -48,3 +48,7 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
+
+# ---- The Debian package: built, checked by lintian, installed, run as a plain user, purged
+# (needs root; says why it skips otherwise).
+scripts/package_test.sh

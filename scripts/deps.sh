@@ -35,6 +35,7 @@ QUELLAR_TEST_PACKAGES=(
   chromium                                 # the web pages in a real browser
   xvfb xauth                               # the window tests and scripts/screenshots.sh
   desktop-file-utils systemd               # checkers of the installed menu entry and user unit
+  dpkg-dev lintian                         # the package test: dpkg-shlibdeps and the package's checks
 )
 
 # The packages among those given that are not installed.

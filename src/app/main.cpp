@@ -46,6 +46,8 @@ int main(int argc, char **argv) {
       return 0;
     case Front::Parse:
       return RunParseCommand(argc, argv);
+    case Front::Config:
+      return RunConfigCommand(argc, argv, line);
     case Front::ShowSettings:
       return RunShowSettings(argc, argv, line);
     case Front::ModemConfigured:

@@ -605,12 +605,19 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   return r;
 }
 
-QStringList ShowSettingsLines(const Settings &settings, const QString &path) {
-  QStringList lines{path};
+std::vector<ShownSetting> ShownSettings(const Settings &settings) {
+  std::vector<ShownSetting> shown;
   for (int g = 0; g < static_cast<int>(G::Count); ++g)
     WriteGroup(settings, static_cast<G>(g), true, [&](const char *section, const char *key, const QString &value) {
-      lines << QStringLiteral("[%1] %2=%3").arg(Q(section), Q(key), value);
+      shown.push_back({Q(section), Q(key), value});
     });
+  return shown;
+}
+
+QStringList ShowSettingsLines(const Settings &settings, const QString &path) {
+  QStringList lines{path};
+  for (const ShownSetting &s : ShownSettings(settings))
+    lines << QStringLiteral("[%1] %2=%3").arg(s.section, s.key, s.value);
   return lines;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "runprogram.h"
 #include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
@@ -18,33 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Outcome {
-  bool finished = false;
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with args; home, when given, stands for "HOME".
-Outcome Quellar(const QStringList &args, const QString &home = {}, const QString &workingDir = {}) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!home.isEmpty()) env.insert(QStringLiteral("HOME"), home);
-  p.setProcessEnvironment(env);
-  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-  p.start(QStringLiteral(QUELLAR_PROGRAM), args);
-  Outcome o;
-  o.finished = p.waitForFinished(120000);
-  if (!o.finished) {
-    p.kill();
-    p.waitForFinished();
-  }
-  o.exitCode = p.exitCode();
-  o.out = p.readAllStandardOutput().toStdString();
-  o.err = p.readAllStandardError().toStdString();
-  return o;
-}
 
 void WriteSettings(const QString &dir, const std::function<void(Settings &)> &fill) {
   EventLog scratch;
