@@ -15,10 +15,6 @@
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
 
-// A quarantine of 32 MB instead of 256 keeps a long run's memory and page faults down (these
-// readers allocate many small texts); a use after free within the last 32 MB is still found.
-extern "C" const char *__asan_default_options() { return "malloc_context_size=2:quarantine_size_mb=32"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   static const fuzz::ScratchFolder folder;
