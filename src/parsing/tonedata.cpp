@@ -46,17 +46,19 @@ TonePlan ToneData::DefaultPlan(int modeClass, bool annexM, const QString &vdsl2P
     return plan;
   }
   if (modeClass != 2) return plan;
-  // The band edges of the 998 plans as the modems report them; each profile adds bands up to
-  // its highest frequency (8: 8.5 MHz, 12: 12 MHz, 17a: 17.664 MHz, 35b: 35.328 MHz downstream).
+  // The band edges of the 998 plans as the modems report them, the overlapping first bands
+  // (0-95 up, 32-859 down) moved apart as a reported plan is, so both plans colour alike; each
+  // profile adds bands up to its highest frequency (8: 8.5 MHz, 12: 12 MHz, 17a: 17.664 MHz,
+  // 35b: 35.328 MHz downstream).
   struct ProfilePlan {
     const char *names[4];
     TonePlan plan;
   };
   static const ProfilePlan kPlans[] = {
-      {{"8a", "8b", "8c", "8d"}, {{0, 95, 880, 1195, 0, 0, 0, 0}, {32, 859, 1216, 1959, 0, 0, 0, 0}}},
-      {{"12a", "12b"}, {{0, 95, 880, 1195, 1984, 2771, 0, 0}, {32, 859, 1216, 1959, 0, 0, 0, 0}}},
-      {{"17a"}, {{0, 95, 880, 1195, 1984, 2771, 0, 0}, {32, 859, 1216, 1959, 2792, 4083, 0, 0}}},
-      {{"35b"}, {{0, 95, 880, 1195, 1984, 2771, 0, 0}, {32, 859, 1216, 1959, 2792, 8191, 0, 0}}},
+      {{"8a", "8b", "8c", "8d"}, {{0, 31, 880, 1195, 0, 0, 0, 0}, {96, 859, 1216, 1959, 0, 0, 0, 0}}},
+      {{"12a", "12b"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 0, 0, 0, 0}}},
+      {{"17a"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 2792, 4083, 0, 0}}},
+      {{"35b"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 2792, 8191, 0, 0}}},
   };
   // "17a", or "Profile 17a" as some firmware words it.
   const QString name = vdsl2Profile.trimmed().section(u' ', -1).toLower();

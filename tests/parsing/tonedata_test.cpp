@@ -301,7 +301,7 @@ TEST(ToneDataPlan, ComesFromTheModeAnnexOrVdsl2Profile) {
       {0, false, "", {{31, Up}, {32, Down}, {255, Down}, {256, None}}},
       {1, false, "", {{31, Up}, {32, Down}, {511, Down}, {512, None}}},
       {1, true, "", {{56, Up}, {58, None}, {60, Down}, {511, Down}}},
-      {2, false, "8b", {{95, Up}, {859, Down}, {1000, Up}, {1959, Down}, {2000, None}, {3000, None}}},
+      {2, false, "8b", {{31, Up}, {32, None}, {95, None}, {96, Down}, {859, Down}, {1000, Up}, {1959, Down}, {2000, None}, {3000, None}}},
       {2, false, "8d", {{1500, Down}, {2500, None}}},
       {2, false, "12a", {{2000, Up}, {2771, Up}, {3000, None}}},
       {2, false, "12b", {{2500, Up}, {4000, None}}},

@@ -23,12 +23,8 @@
 namespace quellar {
 namespace {
 
+using test::ReadFile;
 using test::WaitFor;
-
-QByteArray ReadFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void WriteFile(const QString &path, const QByteArray &data) {
   QDir().mkpath(QFileInfo(path).path());

@@ -20,11 +20,6 @@ namespace quellar::test {
 // it does not.
 inline const QString kFtpPassword = QStringLiteral("p\"a\\ss w,{x}:");
 
-inline QByteArray ReadFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // A self-signed certificate for 127.0.0.1, made for the test.
 struct Certificate {
   Certificate() {

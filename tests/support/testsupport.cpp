@@ -37,7 +37,7 @@ void WriteFile(const QString &path, const QByteArray &data) {
 
 QByteArray ReadFile(const QString &path) {
   QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QByteArray NumberedTrafficText() {
