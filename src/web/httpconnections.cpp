@@ -27,7 +27,11 @@ namespace quellar {
 
 namespace {
 
-constexpr int kListenBacklog = 128;
+// Connections the system completes before we take them. Room for a flood's worth: a full
+// queue drops a new client's handshake, which then waits for the retry (one second, then
+// three, then seven), while a taken connection only costs its place in our bounded set, where
+// it gives way to the next (queued ones hold no descriptor of ours).
+constexpr int kListenBacklog = 1024;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
