@@ -34,13 +34,6 @@ mode_t ModeOf(const QString &path) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-void Write(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
-}
-
 // A configuration folder "conf" (mode 0700) inside a folder of the test's, with the files an
 // installation keeps there that the engine does not make by itself at its first start.
 struct ConfigFolder {
@@ -49,9 +42,9 @@ struct ConfigFolder {
     QDir().mkpath(config);
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray hostKey = "127.0.0.1 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
-    Write(config + QStringLiteral("known_hosts"), hostKey);
-    Write(config + QStringLiteral(".ssh/known_hosts"), hostKey);
-    Write(config + QStringLiteral("quellar.lock"), "4242\n");
+    test::WriteFile(config + QStringLiteral("known_hosts"), hostKey);
+    test::WriteFile(config + QStringLiteral(".ssh/known_hosts"), hostKey);
+    test::WriteFile(config + QStringLiteral("quellar.lock"), "4242\n");
   }
   QTemporaryDir root;
   QString config;
@@ -193,9 +186,9 @@ TEST(UploadsSendOnlyOurOwnFiles, LinksAndHiddenFilesInTheWebFolderStayHome) {
   QTemporaryDir webDir;
   const QString web = webDir.path() + u'/';
   ASSERT_TRUE(QFile::link(folder.config + "quellar.ini", web + "fullstats.txt"));  // not written: "All text" is off
-  Write(web + ".secret.html", "hidden");
-  Write(web + "notes.html", "the user's own page");
-  Write(folder.root.path() + "/outside.txt", "outside");
+  test::WriteFile(web + ".secret.html", "hidden");
+  test::WriteFile(web + "notes.html", "the user's own page");
+  test::WriteFile(folder.root.path() + "/outside.txt", "outside");
   ASSERT_EQ(::link(QFile::encodeName(folder.root.path() + "/outside.txt").constData(),
                    QFile::encodeName(web + "pbparams.txt").constData()), 0);
   const int port = FreePort();

@@ -24,14 +24,8 @@ namespace quellar {
 namespace {
 
 using test::ReadFile;
+using test::WriteFile;
 using test::WaitFor;
-
-void WriteFile(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 using Site = test::HttpSite;
 

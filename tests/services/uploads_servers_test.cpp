@@ -45,12 +45,7 @@ bool WaitFor(const std::function<bool()> &pred, int ms = 60000) { return test::W
 
 using test::ReadFile;
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
-}
+using test::WriteFile;
 
 // An Uploads with its event log, display values and a clock on 5 March 2024.
 struct Rig {

@@ -1,8 +1,10 @@
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +32,7 @@ bool WaitFor(const std::function<bool()> &pred, int ms) {
 }
 
 void WriteFile(const QString &path, const QByteArray &data) {
+  QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
   ASSERT_EQ(f.write(data), data.size()) << path.toStdString();

@@ -24,7 +24,7 @@ QString BinaryDir();
 // The query expression of every panel target of a Grafana dashboard file, in panel order
 // (rows' nested panels included); empty when the file is no dashboard.
 QStringList DashboardExpressions(const QString &path);
-// A whole file: written (the test fails when it cannot be), read ("<missing>" when it cannot
+// A whole file: written with its folders (the test fails when it cannot be), read ("<missing>" when it cannot
 // be, so a missing file never passes for an empty one).
 void WriteFile(const QString &path, const QByteArray &data);
 QByteArray ReadFile(const QString &path);
