@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build and starts Quellar.
+# Installs what building and running Quellar needs and is missing (nothing for the tests),
+# builds a release build and starts Quellar.
 #   ./run.sh              build and start (the demo when no modem is configured)
 #   ./run.sh --deps-only  only install the packages
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-quellar_install_deps
+quellar_install_run_deps
 [ "${1:-}" = "--deps-only" ] && exit 0
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLAR_TESTS=OFF -DQUELLAR_BENCH=OFF >/dev/null

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "common/datastorerecord.h"
+#include "common/eventlog.h"
 #include "services/datastore.h"
-#include "services/eventlog.h"
 
 // One data-saving sample's record line appended to the day's Stats.log (the slots filled with
 // figures of realistic length), with the torn-line check that precedes every append.

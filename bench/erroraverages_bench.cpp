@@ -4,9 +4,9 @@
 #include "charts/trafficchart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "services/attenuationlog.h"
-#include "services/eventlog.h"
 
 // Every notable outcome of a sample goes through LogEvent; every 500th line also writes the
 // whole log to a text page, so this is the cost per line including that save.

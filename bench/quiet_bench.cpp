@@ -22,14 +22,18 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/settingsfile.h"
 
 namespace {
 
 using namespace quellar;
 
-const QString kProgram = QStringLiteral(QUELLAR_BINARY_DIR "/src/app/quellar");
+// QUELLAR_BENCH_PROGRAM names another build of the program (an earlier one, to compare).
+QString Program() {
+  const QString other = qEnvironmentVariable("QUELLAR_BENCH_PROGRAM");
+  return other.isEmpty() ? QStringLiteral(QUELLAR_BINARY_DIR "/src/app/quellar") : other;
+}
 const QString kSimulator = QStringLiteral(QUELLAR_BINARY_DIR "/tools/modemsim/quellar-modemsim");
 
 // CPU time (user + system) of a process in clock ticks.
@@ -85,7 +89,7 @@ class HeadlessRun {
     if (samples > 0) args << "--samples" << QString::number(samples + 1);
     quellar_.setStandardOutputFile(QProcess::nullDevice());
     quellar_.setStandardErrorFile(QProcess::nullDevice());
-    quellar_.start(kProgram, args);
+    quellar_.start(Program(), args);
     ok_ = quellar_.waitForStarted(5000);
   }
   ~HeadlessRun() {

@@ -6,11 +6,11 @@
 
 #include "charts/tonecharts.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "guiapp.h"
 #include "toneoutputs.h"
 #include "parsing/linestats.h"
 #include "parsing/tonedata.h"
-#include "services/eventlog.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/eventlog.h"
 #include "recording/engine.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 #include "web/webpages.h"
 

@@ -15,8 +15,6 @@
 #include "parsing/summary.h"
 #include "parsing/tonedata.h"
 
-extern "C" const char *__asan_default_options() { return "malloc_context_size=2"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   constexpr StatsFormat kFormat = QUELLAR_FUZZ_FORMAT;

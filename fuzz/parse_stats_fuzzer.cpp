@@ -14,11 +14,6 @@
 #include "parsing/summary.h"
 #include "parsing/tonedata.h"
 
-// Qt is built without frame pointers, so ASan's fast unwinder records a different, partly
-// garbage stack for nearly every allocation made through it, and its stack store grows by
-// gigabytes in a long run. Two frames (the allocating function and its caller) stay exact.
-extern "C" const char *__asan_default_options() { return "malloc_context_size=2"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace quellar;
   const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -38,13 +38,15 @@ QString UsageLine() {
       "quellar --headless [--samples N] [--print-summary] [--config DIR] | "
       "quellar --show-settings [--config DIR] | quellar --modem-configured [--config DIR] | "
       "quellar --accept-host-key [--config DIR] | "
-      "quellar parse [--format broadcom|thomson|phx] FILE... | quellar --help | quellar --version");
+      "quellar config get|set|set-password|list ... [--config DIR] | "
+      "quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE... | "
+      "quellar parse --traffic IFACE FILE | quellar --help | quellar --version");
 }
 
 QString HelpText() {
   return QStringLiteral(
-      "Quellar watches one DSL line: every sample period it logs in to the modem over telnet,\n"
-      "reads the line statistics and keeps their history.\n"
+      "Quellar watches one DSL line: every sample period it logs in to the modem over telnet or\n"
+      "SSH, reads the line statistics and keeps their history.\n"
       "\n"
       "  quellar [minimised|maximised|startrecording] [--config DIR]\n"
       "                        the window (the words also read minimized, maximized)\n"
@@ -63,9 +65,28 @@ QString HelpText() {
       "                        show the SSH host key of the configured modem/router and, once\n"
       "                        you type yes, trust it (a modem reached over SSH is refused until\n"
       "                        its key is trusted, here or in the window)\n"
-      "  quellar parse [--format broadcom|thomson|phx] FILE...\n"
-      "                        show, as JSON, what Quellar reads from saved modem outputs\n"
-      "  quellar --help        this text\n"
+      "  quellar config get SECTION KEY [--config DIR]\n"
+      "                        print one key of quellar.ini (a password shows as ********)\n"
+      "  quellar config set SECTION KEY VALUE [--config DIR]\n"
+      "                        set one key, as quellar.ini holds it: booleans 1 or 0, the\n"
+      "                        sample period in milliseconds; refused for an unknown key or a\n"
+      "                        value outside its range\n"
+      "  quellar config set-password SECTION KEY [--config DIR]\n"
+      "                        set a password, typed at the terminal (not shown) or read from\n"
+      "                        the first line of standard input; stored enciphered\n"
+      "  quellar config list [--config DIR]\n"
+      "                        every key with its value (passwords masked); set and\n"
+      "                        set-password refuse while Quellar records with that folder\n"
+      "  quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE...\n"
+      "                        show, as JSON, what Quellar reads from saved modem outputs: the\n"
+      "                        statistics, the per-tone tables and the other outputs; KIND is\n"
+      "                        stats, bits, snr, qln, hlog, vendor, version, linediag, vectoring,\n"
+      "                        uptime or pbparams (else each file's kind and layout are\n"
+      "                        recognised from its content)\n"
+      "  quellar parse --traffic IFACE FILE\n"
+      "                        the byte counters of interface IFACE in a saved ifconfig,\n"
+      "                        /proc/net/dev or Thomson interface list output, as JSON\n"
+      "  quellar --help, -h    this text\n"
       "  quellar --version     the version\n"
       "\n"
       "--config DIR           the configuration folder (default: $HOME/.quellar)\n"
@@ -85,6 +106,31 @@ CommandLine ReadCommandLine(const QStringList &args) {
   const auto fail = [&c](const QString &text) {
     if (c.error.isEmpty()) c.error = text;
   };
+  const auto takeConfig = [&c, &fail](const QStringList &words, int &i) {
+    QString value;
+    bool missing = false;
+    if (!TakeValue(words, i, QStringLiteral("--config"), &value, &missing)) return false;
+    if (missing || value.isEmpty())
+      fail(QStringLiteral("--config takes a folder"));
+    else
+      c.configDir = QDir::cleanPath(QFileInfo(value).absoluteFilePath()) + u'/';
+    return true;
+  };
+
+  // `quellar [--config DIR] config WORD...`: every other word belongs to the config command,
+  // so a value may be anything (a negative number, a word that looks like an option).
+  {
+    int first = 0;
+    if (takeConfig(args, first)) ++first;
+    if (first < args.size() && args[first] == u"config") {
+      c.front = Front::Config;
+      for (int i = first + 1; i < args.size(); ++i)
+        if (!takeConfig(args, i)) c.configWords << args[i];
+      return c;
+    }
+    c.configDir.clear();
+    c.error.clear();
+  }
 
   Front chosen = Front::Window;
   bool samplesGiven = false;
@@ -124,12 +170,8 @@ CommandLine ReadCommandLine(const QStringList &args) {
       c.samples = value.toInt(&ok);
       samplesGiven = true;
       if (missing || !ok || c.samples < 1) fail(QStringLiteral("--samples takes a whole number of at least 1"));
-    } else if (TakeValue(args, i, QStringLiteral("--config"), &value, &missing)) {
+    } else if (takeConfig(args, i)) {
       configGiven = true;
-      if (missing || value.isEmpty())
-        fail(QStringLiteral("--config takes a folder"));
-      else
-        c.configDir = QDir::cleanPath(QFileInfo(value).absoluteFilePath()) + u'/';
     } else if (IsWindowWord(w)) {
       c.windowWords << w;
     } else if (w.startsWith(u'-')) {

@@ -9,13 +9,14 @@
 namespace quellar::app {
 
 struct CommandLine {
-  enum class Front { Window, Headless, ShowSettings, ModemConfigured, AcceptHostKey, Parse, Help, Version };
+  enum class Front { Window, Headless, ShowSettings, ModemConfigured, AcceptHostKey, Parse, Config, Help, Version };
   Front front = Front::Window;
   QString configDir;   // --config DIR, made absolute; empty: "HOME"/.quellar/
   bool demo = false;   // --demo
   int samples = 0;     // --samples N (headless); 0: until stopped
   bool printSummary = false;
   QStringList windowWords;  // minimised|minimized|maximised|maximized|startrecording, as given
+  QStringList configWords;  // `quellar config ...`: the words after "config" but --config DIR
   QString error;            // a usage error; the program says it and exits with kUsageExitCode
 };
 

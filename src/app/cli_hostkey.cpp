@@ -11,10 +11,10 @@
 
 #include "app/commands.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "modem/sshhostkeys.h"
 #include "modem/sshlink.h"
 #include "recording/settingsbridge.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 namespace quellar::app {

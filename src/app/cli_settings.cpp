@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/commands.h"
+#include "common/eventlog.h"
 #include "recording/settingsbridge.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 namespace quellar::app {

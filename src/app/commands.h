@@ -15,6 +15,8 @@ int RunModemConfigured(int argc, char **argv, const CommandLine &line);
 // `quellar --accept-host-key [--config DIR]`: shows the configured modem's SSH host key and
 // trusts it once the user types yes on standard input; exit 0 when it is trusted.
 int RunAcceptHostKey(int argc, char **argv, const CommandLine &line);
+// `quellar config get|set|set-password|list ... [--config DIR]`: quellar.ini from the shell.
+int RunConfigCommand(int argc, char **argv, const CommandLine &line);
 // `quellar --headless [--samples N] [--print-summary] [--config DIR]`, and `quellar --demo`
 // without a display.
 int RunHeadless(int argc, char **argv, const CommandLine &line);

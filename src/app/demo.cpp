@@ -8,8 +8,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+#include "common/eventlog.h"
 #include "modem/modemprofile.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 namespace quellar::app {

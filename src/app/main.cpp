@@ -2,6 +2,8 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/prctl.h>
 
 #include "app/cli_args.h"
 #include "app/commands.h"
@@ -12,9 +14,18 @@ bool HasDisplay() {
   if (platform && *platform) return true;
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
+// Every front holds passwords in the clear (the modem's, the mail server's, the upload
+// accounts'): no core file may keep them and no other process of the user may read this
+// one's memory. QUELLAR_ALLOW_CORE_DUMPS=1 lifts this for a run that should leave a core.
+void KeepMemoryPrivate() {
+  const char *allow = std::getenv("QUELLAR_ALLOW_CORE_DUMPS");
+  if (allow && std::strcmp(allow, "1") == 0) return;
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
+  KeepMemoryPrivate();
   using namespace quellar::app;
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -35,6 +46,8 @@ int main(int argc, char **argv) {
       return 0;
     case Front::Parse:
       return RunParseCommand(argc, argv);
+    case Front::Config:
+      return RunConfigCommand(argc, argv, line);
     case Front::ShowSettings:
       return RunShowSettings(argc, argv, line);
     case Front::ModemConfigured:

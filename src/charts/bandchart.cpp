@@ -66,24 +66,54 @@ void TSNRMperband::AddSample(const TBandPoint &Sample) {
   if (!IsSampleTime(Sample.Time)) return;
   TBandPoint p = Sample;
   for (float &v : p.Values) v = Storable(v);
-  if (!samples_.empty() && p.Time < samples_.back().Time) timesInOrder_ = false;
-  samples_.push_back(p);
-  const auto slot = uint32_t(samples_.size() - 1);
-  for (int b = 0; b < kBands; ++b) {
-    missingHigh_[size_t(b)].Written(slot, [this, b](uint32_t i) { return MissingHigh(samples_[i].Values[size_t(b)]); });
-    missingLow_[size_t(b)].Written(slot, [this, b](uint32_t i) { return MissingLow(samples_[i].Values[size_t(b)]); });
-  }
+  const uint32_t slot = samples_.size();
+  if (slot > 0 && p.Time < samples_.Time(slot - 1)) timesInOrder_ = false;
+  samples_.Append(p.Time, p.flag, p.Values.data());
+  IndexBands(slot);
   // The top of the axis is 10, 20 or 40 dB.
   for (float v : p.Values) maxYValue_ = std::max(maxYValue_, v);
   if (maxYValue_ > 10.0f) maxYValue_ = maxYValue_ > 20.0f ? 40.0f : 20.0f;
-  pageStart_ = std::max(p.Time - PageLength(), samples_.front().Time);
+  // As the line chart's: a page of the whole recording begins with its first minute.
+  pageStart_ = std::max(p.Time - PageLength(), StartOfMinute(samples_.Time(0)));
   emit Changed();
+}
+
+void TSNRMperband::IndexBands(uint32_t slot) {
+  for (int b = 0; b < kBands; ++b) {
+    missingHigh_[size_t(b)].Written(slot, [this, b](uint32_t i) { return MissingHigh(Value(i, b)); });
+    missingLow_[size_t(b)].Written(slot, [this, b](uint32_t i) { return MissingLow(Value(i, b)); });
+  }
+}
+
+TBandPoint TSNRMperband::Sample(int i) const {
+  TBandPoint p;
+  p.Time = samples_.Time(uint32_t(i));
+  for (int b = 0; b < kBands; ++b) p.Values[size_t(b)] = Value(uint32_t(i), b);
+  p.flag = samples_.Flag(uint32_t(i));
+  return p;
+}
+
+int TSNRMperband::DropOldest(int samples) {
+  const uint32_t blocks = uint32_t(std::max(samples, 0)) / SampleBlocks::kBlock;
+  const uint32_t dropped = samples_.DropFront(blocks);
+  if (dropped == 0) return 0;
+  for (int b = 0; b < kBands; ++b) {
+    missingHigh_[size_t(b)].DropFront(blocks, [this, b](uint32_t i) { return MissingHigh(Value(i, b)); });
+    missingLow_[size_t(b)].DropFront(blocks, [this, b](uint32_t i) { return MissingLow(Value(i, b)); });
+  }
+  return int(dropped);
+}
+
+size_t TSNRMperband::MemoryBytes() const {
+  size_t bytes = samples_.MemoryBytes();
+  for (int b = 0; b < kBands; ++b) bytes += missingHigh_[size_t(b)].MemoryBytes() + missingLow_[size_t(b)].MemoryBytes();
+  return bytes;
 }
 
 void TSNRMperband::Clear() {
   pageStart_ = clock_.NowDateTime();
   if (samples_.empty()) return;
-  std::vector<TBandPoint>().swap(samples_);
+  samples_.Clear();
   for (ExtremaIndex &index : missingHigh_) index.Clear();
   for (ExtremaIndex &index : missingLow_) index.Clear();
   timesInOrder_ = true;
@@ -95,6 +125,17 @@ void TSNRMperband::SetPageStart(DateTime Time) { Assign(pageStart_, Time); }
 
 void TSNRMperband::Wheel(int notches, DateTime recordingStart, DateTime now) {
   SetPageStart(WheelPageStart(pageStart_, PageLength(), notches, recordingStart, now));
+}
+
+void TSNRMperband::BeginDrag(int x) {
+  dragging_ = true;
+  lastDragX_ = x;
+}
+
+void TSNRMperband::DragTo(int x, DateTime lower, DateTime upper) {
+  if (!dragging_ || x == lastDragX_) return;
+  SetPageStart(DragPageStart(pageStart_, PageLength(), x > lastDragX_, lower, upper));
+  lastDragX_ = x;
 }
 
 // ---- bands and properties ----
@@ -204,15 +245,16 @@ void TSNRMperband::DrawChart(QImage &image) {
 }
 
 void TSNRMperband::DrawCurves(ChartCanvas &canvas, const TimePage &page, int pxStep, int64_t labelStep) {
-  const auto n = uint32_t(samples_.size());
-  auto before = [this](const TBandPoint &p) { return p.Time < pageStart_; };
-  const auto firstIt = timesInOrder_ ? std::partition_point(samples_.begin(), samples_.end(), before)
-                                     : std::find_if_not(samples_.begin(), samples_.end(), before);
-  const auto first = uint32_t(firstIt - samples_.begin());
+  const uint32_t n = samples_.size();
+  auto before = [this](DateTime t) { return t < pageStart_; };
+  const uint32_t first = timesInOrder_ ? samples_.PartitionPoint(0, n, before)
+                                       : samples_.Scan(0, n, [&](uint32_t, DateTime t, bool, const float *) {
+                                           return before(t);
+                                         });
   if (first >= n) return;
   // A band without a value where the page begins is not on this page's legend.
   for (int b = 0; b < kBands; ++b)
-    if (samples_[first].Values[size_t(b)] == kNoBandValue) present_[size_t(b)] = false;
+    if (Value(first, b) == kNoBandValue) present_[size_t(b)] = false;
   if (n < 2) return;
 
   const int thickness = std::max<int>(graphThickness_, 1);
@@ -220,12 +262,13 @@ void TSNRMperband::DrawCurves(ChartCanvas &canvas, const TimePage &page, int pxS
   if (!DrawEveryPoint && timesInOrder_) {
     // Samples beyond the right edge are invisible, but the line into the first of them is not.
     const int64_t visible = int64_t(canvas.Width()) + thickness + 4;
-    const auto beyond = std::partition_point(firstIt, samples_.end(),
-                                             [&](const TBandPoint &p) { return page.X(p.Time) <= visible; });
-    end = uint32_t(std::min<ptrdiff_t>(beyond - samples_.begin() + 1, n));
+    const uint32_t beyond = samples_.PartitionPoint(first, n, [&](DateTime t) { return page.X(t) <= visible; });
+    end = std::min(beyond + 1, n);
   }
   const std::vector<uint32_t> columns =
-      DrawEveryPoint ? std::vector<uint32_t>() : ColumnStarts(samples_, page, first, end, timesInOrder_);
+      DrawEveryPoint ? std::vector<uint32_t>()
+                     : ColumnStarts([c = SampleBlocks::Cursor(samples_)](uint32_t i) mutable { return c.Time(i); }, page,
+                                    first, end, timesInOrder_);
 
   const int64_t bottom = page.axisY - 1;
   const double floor = minYValue_, ceil = useClipping_ ? double(clipValue_) : HUGE_VAL;
@@ -233,12 +276,14 @@ void TSNRMperband::DrawCurves(ChartCanvas &canvas, const TimePage &page, int pxS
   // Bands in order, each curve whole: where two curves cross, the higher band is on top.
   for (int b = 0; b < kBands; ++b) {
     if (!visible_[size_t(b)]) continue;  // a hidden band keeps its legend line but draws nothing
-    auto value = [this, b](uint32_t i) { return samples_[i].Values[size_t(b)]; };
+    SampleBlocks::Cursor cursor(samples_);
+    auto value = [&cursor, b](uint32_t i) { return cursor.Value(i, b); };
     auto at = [&](uint32_t i) {
       const float v = value(i);
-      if (v == kNoBandValue) return PlotPoint{page.X(samples_[i].Time), -1};  // just above the plot
+      const int64_t x = page.X(cursor.Time(i));
+      if (v == kNoBandValue) return PlotPoint{x, -1};  // just above the plot
       const double clamped = std::min(std::max(double(v), floor), ceil);
-      return PlotPoint{page.X(samples_[i].Time), bottom - PixelRound(pxStep * (clamped - floor) / double(labelStep))};
+      return PlotPoint{x, bottom - PixelRound(pxStep * (clamped - floor) / double(labelStep))};
     };
     points.clear();
     if (DrawEveryPoint) {

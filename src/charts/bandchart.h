@@ -2,8 +2,8 @@
 // TSNRMperband: the SNR margin of up to five frequency bands of one direction over time, one
 // coloured curve per band, on the paged time axis of the line chart (timepage.h). The band
 // parameters append one sample per reading; snapshots and web pages ask for PNG files. It
-// keeps every sample of the recording and draws a page in time proportional to its pixels,
-// however many samples the page holds (see DrawEveryPoint).
+// keeps its samples in compressed blocks (SampleBlocks) and draws a page in time proportional
+// to its pixels, however many samples the page holds (see DrawEveryPoint).
 
 #include <QImage>
 #include <QObject>
@@ -15,6 +15,7 @@
 
 #include "charts/chartcolour.h"
 #include "charts/extremaindex.h"
+#include "charts/sampleblocks.h"
 #include "common/datetime.h"
 
 namespace quellar {
@@ -54,7 +55,12 @@ class TSNRMperband : public QObject {
   // Forgets all samples; PageStart := now; the value range back to 0..10.
   void Clear();
   int SampleCount() const { return int(samples_.size()); }
-  const TBandPoint &Sample(int i) const { return samples_[size_t(i)]; }
+  TBandPoint Sample(int i) const;
+  // Forgets the oldest samples, whole blocks of SampleBlocks::kBlock at a time, at most
+  // `samples` of them. Returns how many went.
+  int DropOldest(int samples);
+  // Bytes the samples and their drawing summaries take.
+  size_t MemoryBytes() const;
 
   // ---- page ----
   DateTime PageStart() const { return pageStart_; }
@@ -62,6 +68,12 @@ class TSNRMperband : public QObject {
   // notches > 0: later (unless the page already reaches now), < 0: earlier (not before
   // recordingStart).
   void Wheel(int notches, DateTime recordingStart, DateTime now);
+  // A left-button drag: each move shifts the page a fiftieth of its length, as the line
+  // chart's does, within lower (the first sample) and upper (now).
+  void BeginDrag(int x);
+  void DragTo(int x, DateTime lower, DateTime upper);
+  void EndDrag() { dragging_ = false; }
+  bool Dragging() const { return dragging_; }
 
   // ---- bands ----
   void SetBandVisible(int Index, bool Visible);
@@ -131,8 +143,11 @@ class TSNRMperband : public QObject {
   DateTime PageLength() const { return hoursPerPage_ / 24.0; }
   void DrawCurves(ChartCanvas &canvas, const TimePage &page, int pxStep, int64_t labelStep);
 
+  float Value(uint32_t i, int band) const { return samples_.Value(i, band); }
+  void IndexBands(uint32_t slot);
+
   const Clock &clock_;
-  std::vector<TBandPoint> samples_;
+  SampleBlocks samples_{kBands};  // the five values and the flag
   // Per band, the extremes of its values with a missing value counted as the highest
   // (missingHigh) and as the lowest (missingLow): together they find, in any stretch, the
   // samples drawn highest and lowest, whatever the scale.
@@ -164,6 +179,8 @@ class TSNRMperband : public QObject {
   int fontSize_ = 8;
   int width_ = 200;
   int height_ = 150;
+  bool dragging_ = false;
+  int lastDragX_ = 0;
 };
 
 // The two band margin charts of the window, with their designer values.

@@ -183,7 +183,7 @@ void TBitchart::DrawChart(QImage &image) {
   if (type_ == btBitswap && resetTime_ != 0)
     canvas.Text(left, axisY + 40, QStringLiteral("Graph reset at: ") + FormatDateTime(resetTime_), large);
 
-  // Value axis, with the SNR axis at the right (three dB per bit).
+  // Value axis, with the SNR axis at the right (three dB per bit) in the colour of its curve.
   auto rightLabel = [&](int x, int y, const QString &text) {
     canvas.Text(x - canvas.TextWidth(text, small), y, text, small);
   };
@@ -198,15 +198,13 @@ void TBitchart::DrawChart(QImage &image) {
     }
     if (y < axisY - 1) canvas.Line(left + 4, y, right, y, dotted);
     rightLabel(left - 4, int(y) - 6, QString::number(v));
-    if (doSnr_) {
-      canvas.Text(right + 4, int(y) - 6, QString::number(s), small);
-    }
+    if (doSnr_) canvas.Text(right + 4, int(y) - 6, QString::number(s), small, false, snrColour_);
   }
   const QString title = type_ == btBitswap ? QStringLiteral("Bits swapped") : QStringLiteral("Bits");
   canvas.Text(3, axisY / 2 + canvas.TextWidth(title, large) / 2, title, large, true);
   if (doSnr_) {
     const QString snrTitle = QStringLiteral("SNR (dB)");
-    canvas.Text(right + 20, axisY / 2 + canvas.TextWidth(snrTitle, large) / 2, snrTitle, large, true);
+    canvas.Text(right + 20, axisY / 2 + canvas.TextWidth(snrTitle, large) / 2, snrTitle, large, true, snrColour_);
   }
 
   // Bars. Every bar stands on the bottom row, so within one pixel column a later bar hides
@@ -291,6 +289,10 @@ bool TBitchart::SaveToPNG(const QString &FileName) {
 }
 
 // ---- mouse ----
+
+int TBitchart::ToneAt(int x) const {
+  return quellar::ToneAt(x, xOffset_, doSnr_ ? width_ - xOffset_ + 1 : width_, firstTone_, tonesPerPixel_);
+}
 
 void TBitchart::Wheel(int notches) {
   const int increment = ToneIncrementFor(tonesPerPixel_);

@@ -109,6 +109,9 @@ class TBitchart : public QObject {
   QImage Render();
   bool SaveToPNG(const QString &FileName);
 
+  // The tone under pixel column x (the read-out of a right click), -1 off the plot.
+  int ToneAt(int x) const;
+
   // ---- mouse (operations of the window's handlers) ----
   // notches > 0: wheel up (higher tones), < 0: towards tone 0.
   void Wheel(int notches);

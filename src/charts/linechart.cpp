@@ -22,11 +22,6 @@ float Drawable(float v) {
 // Days since 1899-12-30 of the years 100 to 9999: anything else is not a time of a sample.
 bool IsSampleTime(DateTime t) { return t >= -657434.0 && t < 2958466.0; }
 
-void NoteBlank(std::vector<uint32_t> &blanks, uint32_t slot, bool blank) {
-  if (!blanks.empty() && blanks.back() == slot) blanks.pop_back();
-  if (blank) blanks.push_back(slot);
-}
-
 }  // namespace
 
 TLinechart::TLinechart(const Clock &clock, QObject *parent)
@@ -62,22 +57,23 @@ bool TLinechart::Store(bool second, bool DrawBlank, DateTime Time, float Up, flo
   if (!IsSampleTime(Time)) return false;
   const TChartPoint p{Time, Drawable(Up), Drawable(Down), DrawBlank};
   latest_ = p;
-  const auto slot = uint32_t(points_.size());
   if (second) {
-    if (secondPoints_.size() <= slot) secondPoints_.resize(slot + 1);
-    secondPoints_[slot] = p;
-    Index(true, slot);
+    pendingSecond_ = p;
+    secondUsed_ = true;
   } else {
-    if (!points_.empty() && Time < points_.back().Time) timesInOrder_ = false;
-    points_.push_back(p);
-    Index(false, slot);
+    const uint32_t slot = points_.size();
+    if (slot > 0 && Time < points_.Blocks().Time(slot - 1)) timesInOrder_ = false;
     // The attainable rates keep one slot per point, zero where a sample brought none.
-    if (chartType_ == ltSpeed || !secondPoints_.empty()) {
-      if (secondPoints_.size() < points_.size()) {
-        secondPoints_.resize(points_.size());
-        Index(true, slot);
-      }
+    if (HasSecond()) {
+      const float none[2] = {0.0f, 0.0f};
+      while (second_.size() < slot) second_.Append(0.0, false, none), IndexSecond(second_.size() - 1);
+      const float rates[2] = {pendingSecond_.Up, pendingSecond_.Down};
+      second_.Append(0.0, pendingSecond_.DrawBlank, rates);
+      IndexSecond(slot);
+      pendingSecond_ = TChartPoint();
     }
+    points_.push_back(p);
+    Index(slot);
   }
 
   const float hi = std::max(p.Up, p.Down), lo = std::min(p.Up, p.Down);
@@ -89,53 +85,95 @@ bool TLinechart::Store(bool second, bool DrawBlank, DateTime Time, float Up, flo
   }
   if (second) return clipped;
 
-  pageStart_ = std::max(Time - PageLength(), points_.front().Time);
+  // While the recording fits one page, the page begins at the start of its first minute:
+  // the first time label (the page start to the minute) then never lies after the first
+  // point, whatever second of the minute recording began.
+  pageStart_ = std::max(Time - PageLength(), StartOfMinute(points_.Blocks().Time(0)));
   Touch();
   return clipped;
 }
 
-void TLinechart::Index(bool second, uint32_t slot) {
-  if (second) {
-    NoteBlank(secondBlanks_, slot, secondPoints_[slot].DrawBlank);
-    second_.up.Written(slot, [this](uint32_t i) { return secondPoints_[i].Up; });
-    second_.down.Written(slot, [this](uint32_t i) { return secondPoints_[i].Down; });
-    return;
-  }
-  NoteBlank(blanks_, slot, points_[slot].DrawBlank);
-  raw_.up.Written(slot, [this](uint32_t i) { return points_[i].Up; });
-  raw_.down.Written(slot, [this](uint32_t i) { return points_[i].Down; });
-  perMinute_.up.Written(slot, [this](uint32_t i) { return PerMinute(i, true); });
-  perMinute_.down.Written(slot, [this](uint32_t i) { return PerMinute(i, false); });
+// The second slot's time is not kept: it is its point's.
+void TLinechart::IndexSecond(uint32_t slot) {
+  secondIndex_.up.Written(slot, [this](uint32_t i) { return second_.Value(i, ChartPoints::kUp); });
+  secondIndex_.down.Written(slot, [this](uint32_t i) { return second_.Value(i, ChartPoints::kDown); });
 }
 
-float TLinechart::PerMinute(uint32_t i, bool up) const {
-  if (i == 0) return 0.0f;
-  const int64_t s = SecondsBetween(points_[i].Time, points_[i - 1].Time);
-  if (s == 0) return 0.0f;
-  return (up ? points_[i].Up : points_[i].Down) * 60.0f / float(s);
+void TLinechart::Index(uint32_t slot) {
+  const SampleBlocks &b = points_.Blocks();
+  raw_.up.Written(slot, [&b](uint32_t i) { return b.Value(i, ChartPoints::kUp); });
+  raw_.down.Written(slot, [&b](uint32_t i) { return b.Value(i, ChartPoints::kDown); });
+  if (IsErrorChart()) IndexPerMinute();
+}
+
+// The per-minute values are only drawn on the error charts; a chart that becomes one catches up.
+void TLinechart::IndexPerMinute() {
+  if (points_.empty()) return;
+  const uint32_t last = points_.size() - 1;
+  const SampleBlocks &b = points_.Blocks();
+  perMinute_.up.Written(last, [&b](uint32_t i) { return PerMinuteRate(b, i, ChartPoints::kUp); });
+  perMinute_.down.Written(last, [&b](uint32_t i) { return PerMinuteRate(b, i, ChartPoints::kDown); });
+}
+
+float TLinechart::SecondValue(uint32_t i, bool up) const {
+  return second_.Value(i, up ? ChartPoints::kUp : ChartPoints::kDown);
 }
 
 void TLinechart::Clear() {
   pageStart_ = clock_.NowDateTime();
+  pendingSecond_ = TChartPoint();
+  secondUsed_ = false;
   if (points_.empty()) return;
-  std::vector<TChartPoint>().swap(points_);
-  std::vector<TChartPoint>().swap(secondPoints_);
-  raw_.Clear(), perMinute_.Clear(), second_.Clear();
-  blanks_.clear(), secondBlanks_.clear();
+  points_.clear();
+  second_.Clear();
+  raw_.Clear(), perMinute_.Clear(), secondIndex_.Clear();
   timesInOrder_ = true;
   runningMax_ = 0.0f;
 }
 
-const TChartPoint &TLinechart::SecondPoint(int i) const {
-  static const TChartPoint none;
-  return i >= 0 && size_t(i) < secondPoints_.size() ? secondPoints_[size_t(i)] : none;
+int TLinechart::DropOldest(int points) {
+  const uint32_t blocks = uint32_t(std::max(points, 0)) / SampleBlocks::kBlock;
+  const uint32_t dropped = points_.Blocks().DropFront(blocks);
+  if (dropped == 0) return 0;
+  const SampleBlocks &b = points_.Blocks();
+  raw_.up.DropFront(blocks, [&b](uint32_t i) { return b.Value(i, ChartPoints::kUp); });
+  raw_.down.DropFront(blocks, [&b](uint32_t i) { return b.Value(i, ChartPoints::kDown); });
+  // The new first point has no predecessor: its per-minute value is now 0.
+  perMinute_.up.DropFront(blocks, [&b](uint32_t i) { return PerMinuteRate(b, i, ChartPoints::kUp); });
+  perMinute_.down.DropFront(blocks, [&b](uint32_t i) { return PerMinuteRate(b, i, ChartPoints::kDown); });
+  second_.DropFront(blocks);
+  secondIndex_.up.DropFront(blocks, [this](uint32_t i) { return SecondValue(i, true); });
+  secondIndex_.down.DropFront(blocks, [this](uint32_t i) { return SecondValue(i, false); });
+  return int(dropped);
+}
+
+size_t TLinechart::MemoryBytes() const {
+  size_t bytes = points_.Blocks().MemoryBytes() + second_.MemoryBytes();
+  for (const SeriesIndex *s : {&raw_, &perMinute_, &secondIndex_}) bytes += s->up.MemoryBytes() + s->down.MemoryBytes();
+  return bytes;
+}
+
+TChartPoint TLinechart::SecondPoint(int i) const {
+  if (i >= 0 && uint32_t(i) < second_.size())
+    return {points_.Blocks().Time(uint32_t(i)), SecondValue(uint32_t(i), true), SecondValue(uint32_t(i), false),
+            second_.Flag(uint32_t(i))};
+  if (i >= 0 && i == PointCount()) return pendingSecond_;
+  return TChartPoint();
 }
 
 void TLinechart::SetPageStart(DateTime Time) { Assign(pageStart_, Time); }
 
 // ---- properties ----
 
-void TLinechart::SetChartType(TLinechartType v) { Assign(chartType_, v); }
+void TLinechart::SetChartType(TLinechartType v) {
+  if (v == chartType_) return;
+  chartType_ = v;
+  if (IsErrorChart())
+    IndexPerMinute();
+  else
+    perMinute_.Clear();
+  Touch();
+}
 void TLinechart::SetGraphType(TGraphType v) { Assign(graphType_, v); }
 void TLinechart::SetHoursperpage(uint16_t v) {
   if (v > 0) Assign(hoursPerPage_, v);  // a page of no time has no scale
@@ -235,12 +273,7 @@ void TLinechart::BeginDrag(int x) {
 
 void TLinechart::DragTo(int x, DateTime lower, DateTime upper) {
   if (!dragging_ || x == lastDragX_) return;
-  const DateTime step = PageLength() / 50.0;
-  if (x > lastDragX_) {
-    if (lower < pageStart_) SetPageStart(pageStart_ - step);
-  } else if (pageStart_ < upper - PageLength()) {
-    SetPageStart(pageStart_ + step);
-  }
+  SetPageStart(DragPageStart(pageStart_, PageLength(), x > lastDragX_, lower, upper));
   lastDragX_ = x;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // TLinechart: the self-drawing time graph of one quantity, an upstream and a downstream curve
-// on a page of Hoursperpage hours. It keeps every point it was given for the whole recording
-// and renders itself into a QImage (no widgets), so snapshots, web pages and the window all
-// draw the same picture.
+// on a page of Hoursperpage hours. It keeps the points it was given (ChartPoints: compressed
+// blocks, a few bytes a point) and renders itself into a QImage (no widgets), so snapshots, web
+// pages and the window all draw the same picture. How many points it keeps is its owner's
+// business (DropOldest); the chart itself never forgets a point but on Clear.
 
 #include <QImage>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "charts/chartcolour.h"
+#include "charts/chartpoints.h"
 #include "charts/extremaindex.h"
 #include "common/datetime.h"
 
@@ -22,15 +24,6 @@ class Clock;
 class ChartCanvas;
 struct TimePage;
 struct LinechartScale;
-
-// One sample on a time graph. DrawBlank: the segment ending at this point is drawn as a gap.
-struct TChartPoint {
-  DateTime Time = 0.0;
-  float Up = 0.0f;
-  float Down = 0.0f;
-  bool DrawBlank = false;
-};
-static_assert(sizeof(TChartPoint) <= 24, "a stored point must not cost more than its fields");
 
 enum TLinechartType { ltMargin, ltSpeed, ltCRC, ltFEC, ltSwap, ltTraffic, ltPing, ltSES, ltGeneral };
 
@@ -55,13 +48,28 @@ class TLinechart : public QObject {
   void Clear();
 
   int PointCount() const { return int(points_.size()); }
-  const TChartPoint &Point(int i) const { return points_[size_t(i)]; }
-  // Slot i belongs to point i; a slot never written reads as all zero.
-  const TChartPoint &SecondPoint(int i) const;
-  const std::vector<TChartPoint> &Points() const { return points_; }
+  TChartPoint Point(int i) const { return points_[uint32_t(i)]; }
+  // Slot i belongs to point i and shares its time; a slot never written reads as all zero.
+  // Slot PointCount() holds the attainable rates waiting for their point.
+  TChartPoint SecondPoint(int i) const;
+  const ChartPoints &Points() const { return points_; }
   const TChartPoint &LatestPoint() const { return latest_; }
   float RunningMax() const { return runningMax_; }
+  // Forgets the oldest points, whole blocks of SampleBlocks::kBlock at a time, at most
+  // `points` of them; the page and the axis stay. Returns how many went.
+  int DropOldest(int points);
+  // Bytes the points and their drawing summaries take.
+  size_t MemoryBytes() const;
 
+  // The per-minute rate of point i's value in `column`: 0 for the first point and for a point
+  // in the same second as the one before. points: the points, or a cursor over them.
+  template <typename Reader>
+  static float PerMinuteRate(Reader &points, uint32_t i, int column) {
+    if (i == 0) return 0.0f;
+    const int64_t s = SecondsBetween(points.Time(i), points.Time(i - 1));
+    if (s == 0) return 0.0f;
+    return points.Value(i, column) * 60.0f / float(s);
+  }
   float SamplesPerMinute = 2.0f;  // 60 / sample period (s); 1 when the charts plot per sample
 
   // ---- page ----
@@ -170,8 +178,11 @@ class TLinechart : public QObject {
   };
 
   bool Store(bool second, bool DrawBlank, DateTime Time, float Up, float Down);
-  void Index(bool second, uint32_t slot);
-  float PerMinute(uint32_t i, bool up) const;
+  void Index(uint32_t slot);
+  void IndexSecond(uint32_t slot);
+  void IndexPerMinute();
+  bool HasSecond() const { return chartType_ == ltSpeed || secondUsed_; }
+  float SecondValue(uint32_t i, bool up) const;
   void Touch() { emit Changed(); }
   bool IsErrorChart() const;
   DateTime PageLength() const { return hoursPerPage_ / 24.0; }
@@ -180,13 +191,16 @@ class TLinechart : public QObject {
   void DrawCurves(ChartCanvas &canvas, const TimePage &page, const LinechartScale &scale);
 
   const Clock &clock_;
-  std::vector<TChartPoint> points_;
-  std::vector<TChartPoint> secondPoints_;
+  ChartPoints points_;
+  // The attainable rates (speed chart): Up and Down of slot i in second_, with the point's
+  // time; those of the sample whose AddPoint comes next wait in pendingSecond_.
+  SampleBlocks second_{2};
+  TChartPoint pendingSecond_;
+  bool secondUsed_ = false;
   TChartPoint latest_;
-  // Drawing support: extremes of the stored values (raw and per minute), the positions of
-  // the blank-marked points, and whether the times have never gone backwards.
-  SeriesIndex raw_, perMinute_, second_;
-  std::vector<uint32_t> blanks_, secondBlanks_;
+  // Drawing support: extremes of the stored values (raw, per minute on the error charts, and
+  // the attainable rates), and whether the times have never gone backwards.
+  SeriesIndex raw_, perMinute_, secondIndex_;
   bool timesInOrder_ = true;
   float runningMax_ = 0.0f;
   DateTime pageStart_;

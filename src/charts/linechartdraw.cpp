@@ -10,7 +10,6 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 
 #include "charts/chartcanvas.h"
@@ -34,6 +33,7 @@ namespace {
 
 constexpr int kSmallText = 0;  // offsets from the chart's font size
 constexpr int kLargeText = 1;
+constexpr uint32_t kEveryPointPiece = 1 << 16;
 
 // Rounds a value-axis number; values beyond any sensible axis are held at 1e15.
 int64_t WideRound(double v) {
@@ -87,25 +87,41 @@ struct PlotPoint {
   bool gap;  // drawn with the gap pen (a blank-marked point that is not the first on the page)
 };
 
-// One curve: x from the times of `times`, values and blank marks from `flags`.
+// The values of one curve: a column of the points (or of the attainable rates), as stored or
+// as a per-minute rate.
+class CurveValues {
+ public:
+  CurveValues(const SampleBlocks &values, int column, bool perMinute)
+      : cursor_(values), column_(column), perMinute_(perMinute) {}
+  float operator()(uint32_t i) {
+    return perMinute_ ? TLinechart::PerMinuteRate(cursor_, i, column_) : cursor_.Value(i, column_);
+  }
+
+ private:
+  SampleBlocks::Cursor cursor_;
+  int column_;
+  bool perMinute_;
+};
+
+// One curve: x from the points' times, values from `value`, blank marks from `flags`.
 struct CurveSource {
-  const std::vector<TChartPoint> &times;
-  const std::vector<TChartPoint> &flags;
-  const std::vector<uint32_t> &blanks;
+  const SampleBlocks &times;
+  const SampleBlocks &flags;
   const ExtremaIndex &index;
-  std::function<float(uint32_t)> value;
+  CurveValues value;
   YMap map;
 };
 
 class PointCollector {
  public:
-  PointCollector(const CurveSource &c, const TimePage &page, uint32_t first, uint32_t end)
-      : c_(c), page_(page), first_(first), end_(end) {}
+  PointCollector(CurveSource &c, const TimePage &page, uint32_t first, uint32_t end)
+      : c_(c), times_(c.times), flags_(c.flags), page_(page), first_(first), end_(end) {}
 
-  std::vector<PlotPoint> Every() const {
+  // Every point of [from, to).
+  std::vector<PlotPoint> Every(uint32_t from, uint32_t to) {
     std::vector<PlotPoint> out;
-    out.reserve(end_ - first_);
-    for (uint32_t i = first_; i < end_; ++i) out.push_back(At(i));
+    out.reserve(to - from);
+    for (uint32_t i = from; i < to; ++i) out.push_back(At(i));
     return out;
   }
 
@@ -121,27 +137,35 @@ class PointCollector {
   }
 
  private:
-  int64_t X(uint32_t i) const { return page_.X(c_.times[i].Time); }
-  bool Gap(uint32_t i) const { return i != first_ && c_.flags[i].DrawBlank; }
-  PlotPoint At(uint32_t i) const { return {X(i), c_.map.Y(c_.value(i)), Gap(i)}; }
+  int64_t X(uint32_t i) { return page_.X(times_.Time(i)); }
+  bool Gap(uint32_t i) { return i != first_ && flags_.Flag(i); }
+  PlotPoint At(uint32_t i) { return {X(i), c_.map.Y(c_.value(i)), Gap(i)}; }
 
   // Calls f(a, b) for the stretches of [i, j) that start at i or at a blank-marked point.
   template <typename F>
   void Stretches(uint32_t i, uint32_t j, F f) const {
     uint32_t a = i;
-    for (auto b = std::upper_bound(c_.blanks.begin(), c_.blanks.end(), i); b != c_.blanks.end() && *b < j; ++b) {
-      f(a, *b);
-      a = *b;
+    for (uint32_t b = c_.flags.NextFlag(i + 1, j); b < j; b = c_.flags.NextFlag(b + 1, j)) {
+      f(a, b);
+      a = b;
     }
     f(a, j);
   }
 
+  // The points of a column all have its x, and of a stretch only the first can carry a blank
+  // mark; with the extremes' values from the summaries, the points kept read no more of the
+  // series than the stretch's ends.
   void LineColumn(uint32_t i, uint32_t j) {
+    const int64_t x = X(i);
     Stretches(i, j, [&](uint32_t a, uint32_t b) {
       const Extrema e = c_.index.Find(a, b, c_.value);
-      uint32_t keep[4] = {a, std::min(e.lo, e.hi), std::max(e.lo, e.hi), b - 1};
-      for (int k = 0; k < 4; ++k)
-        if (k == 0 || keep[k] != keep[k - 1]) out_.push_back(At(keep[k]));
+      const bool loFirst = e.lo <= e.hi;
+      const uint32_t keep[4] = {a, loFirst ? e.lo : e.hi, loFirst ? e.hi : e.lo, b - 1};
+      for (int k = 0; k < 4; ++k) {
+        if (k > 0 && keep[k] == keep[k - 1]) continue;
+        const float v = k == 0 || k == 3 ? c_.value(keep[k]) : (k == 1) == loFirst ? e.loValue : e.hiValue;
+        out_.push_back({x, c_.map.Y(v), k == 0 && Gap(a)});
+      }
     });
   }
 
@@ -153,12 +177,13 @@ class PointCollector {
       if (!ends[0] || p.y < ends[0]->y) ends[0] = p;
       if (!ends[1] || p.y > ends[1]->y) ends[1] = p;
     };
+    const int64_t x = X(i);
     Stretches(i, j, [&](uint32_t a, uint32_t b) {
       if (Gap(a)) note(hole, At(a++));
       if (a >= b) return;
       const Extrema e = c_.index.Find(a, b, c_.value);
-      note(solid, At(e.hi));
-      note(solid, At(e.lo));
+      note(solid, {x, c_.map.Y(e.hiValue), false});
+      note(solid, {x, c_.map.Y(e.loValue), false});
     });
     for (const auto *ends : {solid, hole})
       for (int k = 0; k < 2; ++k)
@@ -180,7 +205,8 @@ class PointCollector {
     for (const auto &[row, gap] : rows_) out_.push_back({col, row, gap});
   }
 
-  const CurveSource &c_;
+  CurveSource &c_;
+  SampleBlocks::Cursor times_, flags_;
   const TimePage &page_;
   const uint32_t first_, end_;
   std::vector<PlotPoint> out_;
@@ -194,8 +220,10 @@ struct CurvePens {
   TColor fill = colours::Black;
 };
 
+// before: the point drawn just before these (a curve drawn in pieces), if any.
 void Plot(ChartCanvas &canvas, TLinechart::TGraphType style, const std::vector<PlotPoint> &points,
-          const CurvePens &pens, int64_t axisY, std::optional<int64_t> skipAlong) {
+          const CurvePens &pens, int64_t axisY, const std::optional<int64_t> &skipAlong,
+          std::optional<PlotPoint> before = std::nullopt) {
   for (size_t k = 0; k < points.size(); ++k) {
     const PlotPoint &p = points[k];
     const ChartPen &pen = p.gap ? pens.gap : pens.normal;
@@ -204,8 +232,8 @@ void Plot(ChartCanvas &canvas, TLinechart::TGraphType style, const std::vector<P
       canvas.Line(p.x, p.y, p.x, axisY, pen);
     } else if (style == TLinechart::gtDot) {
       canvas.Dot(p.x, p.y, pen, pens.fill);
-    } else if (k > 0) {
-      const PlotPoint &q = points[k - 1];
+    } else if (k > 0 || before) {
+      const PlotPoint &q = k > 0 ? points[k - 1] : *before;
       if (skipAlong && q.y == *skipAlong && p.y == *skipAlong) continue;  // no line along the floor
       canvas.Line(q.x, q.y, p.x, p.y, pen);
     }
@@ -216,15 +244,7 @@ void Plot(ChartCanvas &canvas, TLinechart::TGraphType style, const std::vector<P
 
 void TLinechart::DrawChart(QImage &image) {
   const int w = width_, h = height_;
-  if (w <= 0 || h <= 0) {
-    image = QImage();
-    return;
-  }
-  if (image.size() != QSize(w, h) || image.format() != QImage::Format_RGB32)
-    image = QImage(w, h, QImage::Format_RGB32);
-  if (image.isNull()) return;
-  image.setDotsPerMeterX(3780);  // 96 dpi, wherever the picture is drawn
-  image.setDotsPerMeterY(3780);
+  if (!PrepareChartImage(image, w, h)) return;
   ChartCanvas canvas(image, fontName_);
   const int small = fontSize_ + kSmallText, large = fontSize_ + kLargeText;
   const bool error = IsErrorChart(), perMinute = error && !perSample_;
@@ -326,13 +346,15 @@ void TLinechart::DrawChart(QImage &image) {
 }
 
 void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const LinechartScale &scale) {
-  const auto n = uint32_t(points_.size());
+  const SampleBlocks &points = points_.Blocks();
+  const uint32_t n = points.size();
   if (n < 2) return;
   // The first point not before the page start; no segment enters the page from the left.
-  auto before = [this](const TChartPoint &p) { return p.Time < pageStart_; };
-  const auto firstIt = timesInOrder_ ? std::partition_point(points_.begin(), points_.end(), before)
-                                     : std::find_if_not(points_.begin(), points_.end(), before);
-  const auto first = uint32_t(firstIt - points_.begin());
+  auto before = [this](DateTime t) { return t < pageStart_; };
+  const uint32_t first = timesInOrder_ ? points.PartitionPoint(0, n, before)
+                                       : points.Scan(0, n, [&](uint32_t, DateTime t, bool, const float *) {
+                                           return before(t);
+                                         });
   if (first >= n) return;
 
   const int thickness = std::max<int>(graphThickness_, 1);
@@ -340,13 +362,14 @@ void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const Lin
   if (!DrawEveryPoint && timesInOrder_) {
     // Points beyond the right edge are invisible, but the line into the first of them is not.
     const int64_t visible = int64_t(canvas.Width()) + thickness + 4;
-    const auto beyond = std::partition_point(firstIt, points_.end(),
-                                             [&](const TChartPoint &p) { return page.X(p.Time) <= visible; });
-    end = uint32_t(std::min<ptrdiff_t>(beyond - points_.begin() + 1, n));
+    const uint32_t beyond = points.PartitionPoint(first, n, [&](DateTime t) { return page.X(t) <= visible; });
+    end = std::min(beyond + 1, n);
   }
 
   const std::vector<uint32_t> columns =
-      DrawEveryPoint ? std::vector<uint32_t>() : ColumnStarts(points_, page, first, end, timesInOrder_);
+      DrawEveryPoint ? std::vector<uint32_t>()
+                     : ColumnStarts([c = SampleBlocks::Cursor(points)](uint32_t i) mutable { return c.Time(i); }, page,
+                                    first, end, timesInOrder_);
 
   const int64_t axisY = page.axisY;
   YMap mainMap, secondMap;
@@ -369,22 +392,15 @@ void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const Lin
   const bool perMinute = IsErrorChart() && !perSample_;
   auto draw = [&](bool up, bool attainable) {
     const TColor colour = up ? upColour_ : downColour_;
-    std::function<float(uint32_t)> value;
-    if (attainable)
-      value = [this, up](uint32_t i) { return up ? secondPoints_[i].Up : secondPoints_[i].Down; };
-    else if (perMinute)
-      value = [this, up](uint32_t i) { return PerMinute(i, up); };
-    else
-      value = [this, up](uint32_t i) { return up ? points_[i].Up : points_[i].Down; };
-    const SeriesIndex &series = attainable ? second_ : perMinute ? perMinute_ : raw_;
-    const CurveSource source{points_, attainable ? secondPoints_ : points_, attainable ? secondBlanks_ : blanks_,
-                             up ? series.up : series.down, value, attainable ? secondMap : mainMap};
-    const uint32_t last = attainable ? std::min<uint32_t>(end, uint32_t(secondPoints_.size())) : end;
+    const int column = up ? ChartPoints::kUp : ChartPoints::kDown;
+    const SeriesIndex &series = attainable ? secondIndex_ : perMinute ? perMinute_ : raw_;
+    CurveSource source{points, attainable ? second_ : points, up ? series.up : series.down,
+                       CurveValues(attainable ? second_ : points, column, perMinute && !attainable),
+                       attainable ? secondMap : mainMap};
+    const uint32_t last = attainable ? std::min(end, second_.size()) : end;
     if (first >= last) return;
     const TGraphType style = attainable ? gtLine : graphType_;
     PointCollector collector(source, page, first, last);
-    const std::vector<PlotPoint> points = DrawEveryPoint ? collector.Every() : collector.Reduced(style, columns);
-
     CurvePens pens;
     pens.fill = colour;
     if (!attainable) {
@@ -396,7 +412,15 @@ void TLinechart::DrawCurves(ChartCanvas &canvas, const TimePage &page, const Lin
       pens.gapVisible = thickness != 1;
     }
     const bool floorRule = scale.log && !attainable && style == gtLine;
-    Plot(canvas, style, points, pens, axisY, floorRule ? std::optional<int64_t>(axisY - 1) : std::nullopt);
+    const std::optional<int64_t> skipAlong = floorRule ? std::optional<int64_t>(axisY - 1) : std::nullopt;
+    if (!DrawEveryPoint) return Plot(canvas, style, collector.Reduced(style, columns), pens, axisY, skipAlong);
+    // Every point, a piece at a time: a year of them would not fit in memory at once.
+    std::optional<PlotPoint> previous;
+    for (uint32_t from = first; from < last; from += std::min(last - from, kEveryPointPiece)) {
+      const std::vector<PlotPoint> piece = collector.Every(from, from + std::min(last - from, kEveryPointPiece));
+      Plot(canvas, style, piece, pens, axisY, skipAlong, previous);
+      previous = piece.back();
+    }
   };
 
   const bool speed = chartType_ == ltSpeed;

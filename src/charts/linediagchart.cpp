@@ -244,6 +244,10 @@ bool TLinediagchart::SaveToPNG(const QString &FileName) {
   }
 }
 
+int TLinediagchart::ToneAt(int x) const {
+  return quellar::ToneAt(x, xOffset_, width_, firstTone_, tonesPerPixel_);
+}
+
 void TLinediagchart::Wheel(int notches) {
   const int step = std::max((width_ - xOffset_) * toneIncrement_ / 500, 1);
   if (notches < 0) {

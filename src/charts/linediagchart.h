@@ -106,6 +106,9 @@ class TLinediagchart : public QObject {
   QImage Render();
   bool SaveToPNG(const QString &FileName);
 
+  // The tone under pixel column x (the read-out of a right click), -1 off the plot.
+  int ToneAt(int x) const;
+
   // ---- mouse ----
   void Wheel(int notches);
   void BeginDrag(int x);

@@ -15,10 +15,11 @@ namespace quellar {
 // of consecutive points with the same x. While the times are in order x never decreases, so
 // each column's end is searched for, outwards from where the previous column's width puts it:
 // a few probes per column instead of a visit to every point.
-template <typename Point>
-std::vector<uint32_t> ColumnStarts(const std::vector<Point> &points, const TimePage &page, uint32_t first,
-                                   uint32_t end, bool timesInOrder) {
-  auto x = [&](uint32_t i) { return page.X(points[i].Time); };
+// time(i) gives the time of point i.
+template <typename TimeOf>
+std::vector<uint32_t> ColumnStarts(TimeOf time, const TimePage &page, uint32_t first, uint32_t end,
+                                   bool timesInOrder) {
+  auto x = [&](uint32_t i) { return page.X(time(i)); };
   std::vector<uint32_t> starts;
   uint32_t width = 1;
   for (uint32_t i = first; i < end;) {

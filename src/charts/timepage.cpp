@@ -14,6 +14,8 @@ int64_t TimePage::X(DateTime t) const {
 
 DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTime recordingStart, DateTime now) {
   const DateTime step = pageLength / 10.0;
+  // The earliest page is the recording's first: it begins with the minute of its first sample.
+  recordingStart = StartOfMinute(recordingStart);
   for (; notches < 0; ++notches) {  // earlier, but not before the recording began
     if (start - step >= recordingStart)
       start -= step;
@@ -23,6 +25,12 @@ DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTi
   for (; notches > 0; --notches)  // later, unless the page already reaches now
     if (now > start + pageLength) start += step;
   return start;
+}
+
+DateTime DragPageStart(DateTime start, DateTime pageLength, bool movedRight, DateTime lower, DateTime upper) {
+  const DateTime step = pageLength / 50.0;
+  if (movedRight) return lower < start ? start - step : start;
+  return start < upper - pageLength ? start + step : start;
 }
 
 TimePage LayoutTimePage(int width, int height, int xOffset, int yOffset, int hoursPerPage,

@@ -28,6 +28,11 @@ struct TimePage {
 // before recordingStart, forwards (> 0) only while the page does not reach now yet.
 DateTime WheelPageStart(DateTime start, DateTime pageLength, int notches, DateTime recordingStart, DateTime now);
 
+// The page start after one drag step of the mouse, a fiftieth of the page: moving right shows
+// earlier times while the page starts after `lower`, moving left later ones while it ends
+// before `upper`.
+DateTime DragPageStart(DateTime start, DateTime pageLength, bool movedRight, DateTime lower, DateTime upper);
+
 // hoursPerPage must be at least 1.
 TimePage LayoutTimePage(int width, int height, int xOffset, int yOffset, int hoursPerPage,
                         DateTime pageStart);

@@ -40,6 +40,13 @@ int64_t ToneLayout::X(int tone) const {
   return left + PixelRound(double(tone - firstTone) * 50.0 / double(std::max(toneIncrement, 1)));
 }
 
+int ToneAt(int x, int left, int right, int firstTone, int tonesPerPixel) {
+  if (x < left || x >= right) return -1;
+  const int64_t tone =
+      firstTone + RoundHalfEven(double(x - left) * double(ToneIncrementFor(tonesPerPixel)) / 50.0);
+  return tone < kToneSlots ? int(tone) : -1;
+}
+
 void DrawToneBackground(ChartCanvas &canvas, const ToneLayout &layout, TColor chartColour, TColor graphColour) {
   const int w = canvas.Width(), h = canvas.Height();
   canvas.Rectangle(0, 0, w, h - 1, colours::Black, chartColour);
@@ -108,19 +115,6 @@ bool WriteChartPNG(QImage image, bool scaleSnap, int snapWidth, int snapHeight, 
   } catch (...) {
     return false;
   }
-}
-
-bool PrepareChartImage(QImage &image, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    image = QImage();
-    return false;
-  }
-  if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
-    image = QImage(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
-  image.setDotsPerMeterX(3780);  // 96 dpi, wherever the picture is drawn
-  image.setDotsPerMeterY(3780);
-  return true;
 }
 
 }  // namespace quellar

@@ -45,6 +45,11 @@ struct ToneLayout {
   int64_t X(int tone) const;
 };
 
+// The tone drawn at pixel column x of a plot spanning left..right (the inverse of
+// ToneLayout::X, so a read-out names the tone under the mouse at every zoom step), or -1
+// outside the plot or beyond the last tone slot.
+int ToneAt(int x, int left, int right, int firstTone, int tonesPerPixel);
+
 // Frame, background and the plot area (left, 0)-(right, axisY).
 void DrawToneBackground(ChartCanvas &canvas, const ToneLayout &layout, TColor chartColour, TColor graphColour);
 // Labels every 50 pixels, ticks every 10, dotted verticals; returns the tone of the last label.
@@ -65,6 +70,4 @@ void DrawToneLegend(ChartCanvas &canvas, const ToneLayout &layout, const ToneLeg
 namespace quellar {
 // Writes a chart's picture as a PNG, stretched to snapWidth x snapHeight when scaleSnap.
 bool WriteChartPNG(QImage image, bool scaleSnap, int snapWidth, int snapHeight, const QString &fileName);
-// Sizes image to width x height (RGB32, 96 dpi); false when there is nothing to draw on.
-bool PrepareChartImage(QImage &image, int width, int height);
 }  // namespace quellar

@@ -2,9 +2,11 @@
 
 #include <QImageWriter>
 #include <QLocale>
+#include <QRect>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "charts/chartcanvas.h"
 #include "charts/timepage.h"
@@ -285,6 +287,37 @@ std::pair<int, int> TTraffic::MonthOfSlot(int m) const {
   return {year, month};
 }
 
+int TTraffic::SlotAt(int x, TTrafficType view) const {
+  int slot = 31;
+  for (int k = 1; k <= 30; ++k)
+    if (slotPos_[size_t(k)] > x) {  // slot position k + 1: the right edge of slot k
+      slot = k;
+      break;
+    }
+  return view == utMonthly ? std::min(slot, 12) : slot;
+}
+
+QStringList TTraffic::ReadoutLines(int x, TTrafficType view, DateTime now) const {
+  const int slot = SlotAt(x, view);
+  int64_t up = 0, down = 0;
+  QString heading;
+  if (view == utDaily) {
+    heading = QString::number(slot) + u' ' + MonthYear(now);
+    GetDayTraffic(0, slot, up, down);
+  } else if (view == utMonthly) {
+    const auto [year, month] = MonthOfSlot(slot);
+    heading = ShortMonth(month) + u' ' + QString::number(year);
+    GetMonthTraffic(slot, up, down);
+  } else {
+    return {};
+  }
+  const auto line = [](const char *caption, int64_t mb) {
+    return QLatin1String(caption) + QString::number(mb) + QStringLiteral(" MB (") +
+           QString::number(RoundHalfEven(double(mb) / 1.024 / 1.024)) + QStringLiteral(" MiB)");
+  };
+  return {heading, line("Upstream: ", up), line("Downstream: ", down)};
+}
+
 // ---- properties ----
 
 void TTraffic::SetGraphType(TTrafficType v) { Assign(graphType_, v); }
@@ -341,15 +374,7 @@ void TTraffic::SetSize(int width, int height) {
 
 void TTraffic::DrawChart(QImage &image) {
   const int w = width_, h = height_;
-  if (w <= 0 || h <= 0) {
-    image = QImage();
-    return;
-  }
-  if (image.size() != QSize(w, h) || image.format() != QImage::Format_RGB32)
-    image = QImage(w, h, QImage::Format_RGB32);
-  if (image.isNull()) return;
-  image.setDotsPerMeterX(3780);
-  image.setDotsPerMeterY(3780);
+  if (!PrepareChartImage(image, w, h)) return;
   ChartCanvas canvas(image, QString());
   const ChartPen black{colours::Black}, dotted{colours::Black, 1, true};
   const bool hourly = graphType_ == utHourly, daily = graphType_ == utDaily, monthly = graphType_ == utMonthly;
@@ -417,7 +442,12 @@ void TTraffic::DrawChart(QImage &image) {
     canvas.Line(xOffset_ + 2, y, w - 3, y, ChartPen{limitColour_, 3});
   }
 
-  // 7. Slot axis.
+  // 7. Slot axis. Every text below the plot is remembered, so that the version can keep clear.
+  std::vector<QRect> texts;
+  auto text9 = [&](int tx, int ty, const QString &text) {
+    canvas.Text(tx, ty, text, 9);
+    texts.emplace_back(tx, ty, canvas.TextWidth(text, 9), canvas.TextHeight(9));
+  };
   slotPos_.fill(0);
   int x = xOffset_ + 5;
   for (int k = 1; k <= slotCount + 1; ++k, x += slotW) {
@@ -436,7 +466,7 @@ void TTraffic::DrawChart(QImage &image) {
     }
     if (text.isEmpty()) continue;
     const int tw = canvas.TextWidth(text, 9);
-    canvas.Text(centredInSlot ? x + slotW / 2 - tw / 2 : x - tw / 2, axisY + 6, text, 9);
+    text9(centredInSlot ? x + slotW / 2 - tw / 2 : x - tw / 2, axisY + 6, text);
   }
 
   // 8. Captions.
@@ -444,20 +474,36 @@ void TTraffic::DrawChart(QImage &image) {
   if (hourly) {
     const QString before = QStringLiteral("<-- ") + FormatDate(esDate_ - 1);
     const QString shown = QStringLiteral("<-- ") + FormatDate(esDate_);
-    canvas.Text(xOffset_ + 10, captionY, before, 9);
-    canvas.Text(xOffset_ + 10 + (5 + 48 * slotW) / 2, captionY, shown, 9);
+    text9(xOffset_ + 10, captionY, before);
+    text9(xOffset_ + 10 + (5 + 48 * slotW) / 2, captionY, shown);
   } else if (monthly) {
     const QString month = QStringLiteral("Month");
-    canvas.Text(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month, 9);
+    text9(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month);
     const QString first = QString::number(firstYear_);
     const QString last = QString::number(firstMonth_ == fmJan ? firstYear_ : firstYear_ + 1);
-    canvas.Text(slotPos_[0] + slotW / 2 - canvas.TextWidth(first, 9) / 2, captionY, first, 9);
-    canvas.Text(slotPos_[11] + slotW / 2 - canvas.TextWidth(last, 9) / 2, captionY, last, 9);
+    text9(slotPos_[0] + slotW / 2 - canvas.TextWidth(first, 9) / 2, captionY, first);
+    text9(slotPos_[11] + slotW / 2 - canvas.TextWidth(last, 9) / 2, captionY, last);
   } else {
     const QString month = MonthYear(clock_.NowDateTime());
-    canvas.Text(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month, 9);
+    text9(w / 2 - canvas.TextWidth(month, 9) / 2, captionY, month);
   }
-  canvas.Text(w - 10 - canvas.TextWidth(versionString_, 9), h - 20, versionString_, 9);
+  // The version ends 10 pixels before the right edge unless a caption lies there (the year
+  // under the last month does): then it moves left of that caption, and where no room is left
+  // it is not drawn.
+  if (!versionString_.isEmpty()) {
+    QRect version(0, h - 20, canvas.TextWidth(versionString_, 9), canvas.TextHeight(9));
+    version.moveRight(w - 11);
+    constexpr int kGap = 20;  // wide enough not to read as one text with the caption
+    for (bool moved = true; moved && version.left() >= 0;) {
+      moved = false;
+      for (const QRect &t : texts)
+        if (t.adjusted(-kGap, 0, kGap, 0).intersects(version)) {
+          version.moveRight(t.left() - kGap - 1);
+          moved = true;
+        }
+    }
+    if (version.left() >= 0) canvas.Text(version.left(), version.top(), versionString_, 9);
+  }
 
   // 9. Bars.
   const bool three = limitSet && !limitDownOnly_;

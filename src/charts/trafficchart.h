@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -137,6 +138,13 @@ class TTraffic : public QObject {
 
   // The month slot m (1..12) as (year, month 1..12).
   std::pair<int, int> MonthOfSlot(int m) const;
+  // The bar slot under x as last drawn: the first slot 1..30 whose right edge lies beyond x,
+  // else 31 (at most 12 in the monthly view).
+  int SlotAt(int x, TTrafficType view) const;
+  // The hover read-out of the traffic bar under x in the daily or monthly view: the slot's
+  // heading (the day and "mmm yyyy" of now, or the month and its year), then "Upstream: " and
+  // "Downstream: " with the MB and MiB. Empty for the hourly view.
+  QStringList ReadoutLines(int x, TTrafficType view, DateTime now) const;
 
  signals:
   void Changed();

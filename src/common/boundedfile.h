@@ -22,6 +22,35 @@ struct BoundedRead {
 
 BoundedRead ReadRegularFile(const QString &path, qint64 maxBytes);
 
+// The same checks for a reader that streams a file instead of taking it whole: the file
+// opened for reading (fd, closed with the object) when it is a regular file within the bound.
+class OpenedFile {
+ public:
+  OpenedFile() = default;
+  OpenedFile(OpenedFile &&other) noexcept;
+  OpenedFile &operator=(OpenedFile &&other) noexcept;
+  ~OpenedFile();
+
+  BoundedRead::Status status = BoundedRead::Status::Missing;
+  QString problem;  // as BoundedRead::problem
+  qint64 size = 0;  // at the time it was opened
+
+  bool Ok() const { return status == BoundedRead::Status::Ok; }
+  int Fd() const { return fd_; }
+  // Hands the descriptor over (to a QFile, say); the object no longer closes it.
+  int Release();
+
+ private:
+  friend OpenedFile OpenRegularFile(const QString &path, qint64 maxBytes);
+  int fd_ = -1;
+};
+
+OpenedFile OpenRegularFile(const QString &path, qint64 maxBytes);
+
+// What a file of this kind (a stat mode) is, worded to follow its path: "is a FIFO, not a
+// regular file". For writers that must not append to anything but a regular file.
+QString NotRegularProblem(unsigned mode);
+
 // A bound in words: "1 MiB", "4 KiB", "100 bytes".
 QString DescribeBound(qint64 bytes);
 

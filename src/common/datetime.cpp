@@ -26,6 +26,11 @@ const QLocale &C() {
 int64_t ToMs(DateTime t) { return static_cast<int64_t>(std::llround(t * kMsPerDay)); }
 DateTime FromMs(int64_t ms) { return static_cast<double>(ms) / kMsPerDay; }
 
+DateTime StartOfMinute(DateTime t) {
+  const int64_t ms = ToMs(t);
+  return FromMs(ms - ((ms % 60000) + 60000) % 60000);
+}
+
 DateTime ToDateTime(const QDateTime &dt) {
   const QDateTime local = dt.toLocalTime();
   const double days = static_cast<double>(kEpoch.daysTo(local.date()));

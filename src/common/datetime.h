@@ -23,6 +23,8 @@ DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int 
 // Milliseconds since the epoch, rounded: for exact comparisons and grid arithmetic.
 int64_t ToMs(DateTime t);
 DateTime FromMs(int64_t ms);
+// The start of the minute t lies in (seconds and milliseconds dropped).
+DateTime StartOfMinute(DateTime t);
 
 // Whole units between two date-times, truncated towards zero, never negative
 // (the order of the arguments does not matter).

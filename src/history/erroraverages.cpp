@@ -7,8 +7,8 @@
 #include "common/boundedfile.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -67,9 +67,10 @@ void ErrorAverages::Load(const QString &folder) {
 
   const QString path = folder + QLatin1String(kErrorDaysFile);
   const BoundedRead read = ReadRegularFile(path, kMaxAveragesBytes);
+  QString problem = read.problem;
   if (read.status == BoundedRead::Status::Missing) {
     Days.Restore(std::nullopt, now);
-  } else if (const auto days = read.Ok() ? DecodeErrorDays(read.data) : std::nullopt) {
+  } else if (const auto days = read.Ok() ? DecodeErrorDays(read.data, &problem) : std::nullopt) {
     Days.Restore(days, now);
     Days.RollErrorDays(now);
   } else {
@@ -78,13 +79,17 @@ void ErrorAverages::Load(const QString &folder) {
     log_.LogMessage(QStringLiteral("Error reading average errors file. Average errors reset."));
     // Kept for the user to look at: the next save must not overwrite it unseen.
     const QString aside = SetFileAside(path);
-    if (!aside.isEmpty()) log_.LogMessage(QStringLiteral("The unreadable file was set aside as ") + aside);
+    left_ = aside.isEmpty();
+    log_.LogMessage(QStringLiteral("The file ") + path + u' ' + (read.Ok() ? QStringLiteral("is damaged: ") : QString()) +
+                    problem +
+                    (left_ ? QStringLiteral("; it is left as it is and will not be written over")
+                           : QStringLiteral("; it was set aside as ") + aside));
   }
   ShowErrorAverages();
 }
 
 bool ErrorAverages::SaveAverages() {
-  if (folder_.isEmpty()) return false;
+  if (folder_.isEmpty() || left_) return false;
   Days.TakeTotals();
   const QString path = folder_ + QLatin1String(kErrorDaysFile);
   QString error;

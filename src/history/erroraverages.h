@@ -78,6 +78,7 @@ class ErrorAverages {
   const Clock &clock_;
   QString folder_;
   bool saveFailed_ = false;
+  bool left_ = false;  // errors1.dat could not be read nor set aside: never written over
 };
 
 }  // namespace quellar

@@ -27,8 +27,12 @@ constexpr CountField kCountFields[] = {
 constexpr int kDayOffset = 80;
 constexpr int kSecondsOffset = 88;
 
-// The last day a date-time can name (31 Dec 9999).
+// The last day a date-time can name (31 Dec 9999), and the first a record of ours can hold
+// (1 Jan 1970: a machine without a clock battery starts there).
 constexpr double kLastDay = 2958465;
+constexpr double kFirstDay = 25569;
+// The running totals count in doubles: whole numbers beyond 2^53 are not kept exactly.
+constexpr int64_t kMaxCount = int64_t(1) << 53;
 
 bool UsableDay(double day) { return std::isfinite(day) && day >= 0 && day <= kLastDay; }
 
@@ -48,16 +52,35 @@ QByteArray EncodeErrorDays(const ErrorDayArray &days) {
   return out;
 }
 
-std::optional<ErrorDayArray> DecodeErrorDays(const QByteArray &bytes) {
-  if (bytes.size() != kErrorDayCount * kErrorDayRecordSize) return std::nullopt;
+std::optional<ErrorDayArray> DecodeErrorDays(const QByteArray &bytes, QString *problem) {
+  const auto refuse = [problem](const QString &why) -> std::optional<ErrorDayArray> {
+    if (problem) *problem = why;
+    return std::nullopt;
+  };
+  if (bytes.size() != kErrorDayCount * kErrorDayRecordSize)
+    return refuse(QStringLiteral("is %1 bytes long, not %2 (eleven records of %3 bytes)")
+                      .arg(bytes.size())
+                      .arg(kErrorDayCount * kErrorDayRecordSize)
+                      .arg(kErrorDayRecordSize));
   ErrorDayArray days{};
   const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-  for (ErrorDayRecord &r : days) {
-    for (size_t i = 0; i < std::size(kCountFields); ++i) r.*kCountFields[i].field = qFromLittleEndian<qint64>(p + 8 * i);
+  for (int i = 0; i < kErrorDayCount; ++i, p += kErrorDayRecordSize) {
+    ErrorDayRecord &r = days[size_t(i)];
+    for (size_t f = 0; f < std::size(kCountFields); ++f) r.*kCountFields[f].field = qFromLittleEndian<qint64>(p + 8 * f);
     r.Day = qFromLittleEndian<double>(p + kDayOffset);
     r.SecondsRecorded = qFromLittleEndian<quint32>(p + kSecondsOffset);
-    if (!UsableDay(r.Day)) return std::nullopt;
-    p += kErrorDayRecordSize;
+    // What a damaged byte shows as: a day that is no whole date of ours, a count below zero
+    // or beyond what a double can count, more time than a day holds. (The days are not
+    // checked for their order: a clock set back may leave an empty today dated before
+    // yesterday, and such a file is still ours.)
+    const auto record = [i](const QString &what) { return QStringLiteral("record %1 ").arg(i) + what; };
+    if (!UsableDay(r.Day) || (r.Day != 0 && (r.Day < kFirstDay || r.Day != std::floor(r.Day))))
+      return refuse(record(QStringLiteral("has no valid day")));
+    if (r.Day == 0 && r.SecondsRecorded != 0) return refuse(record(QStringLiteral("has recorded time but no day")));
+    if (r.SecondsRecorded > kMaxSecondsPerDay)
+      return refuse(record(QStringLiteral("holds more recorded time than a day has")));
+    for (const CountField &f : kCountFields)
+      if (r.*f.field < 0 || r.*f.field > kMaxCount) return refuse(record(QStringLiteral("holds an impossible count")));
   }
   return days;
 }
@@ -92,9 +115,11 @@ void ErrorDays::SeedTotals() {
 }
 
 void ErrorDays::Restore(const std::optional<ErrorDayArray> &days, DateTime now) {
-  Today = WholeDay(now);
   Choice = 0;
   Days = days.value_or(ErrorDayArray{});
+  // A clock behind today's record leaves the record its day: samples count into it until
+  // the clock catches up, as they do after a clock set back while recording.
+  Today = std::max(WholeDay(now), Days[0].Day);
   SeedTotals();
   WriteEntries();
 }
@@ -133,7 +158,10 @@ DateTime ErrorDays::NextRoll(DateTime now) const {
 }
 
 void ErrorDays::AddRecordedTime(int periodSeconds) {
-  Days[0].SecondsRecorded += uint32_t(std::max(periodSeconds, 0));
+  // A day holds at most 25 hours (the day the clocks go back); more can only come from a
+  // clock set back, and would make the day's rates wrong.
+  Days[0].SecondsRecorded = uint32_t(std::min<int64_t>(int64_t(Days[0].SecondsRecorded) + std::max(periodSeconds, 0),
+                                                       kMaxSecondsPerDay));
   Days[0].Day = Today;
 }
 

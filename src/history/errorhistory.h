@@ -41,14 +41,17 @@ struct ErrorDayRecord {
 inline constexpr int kErrorDayCount = 11;        // 0 = today .. 10 (kept, never shown)
 inline constexpr int kErrorDayChoices = 10;      // the day choice shows today .. 9 days back
 inline constexpr int kErrorDayRecordSize = 96;
+inline constexpr uint32_t kMaxSecondsPerDay = 25 * 3600;  // the day the clocks go back
 inline constexpr char kErrorDaysFile[] = "errors1.dat";
 
 using ErrorDayArray = std::array<ErrorDayRecord, kErrorDayCount>;
 
 // errors1.dat: the eleven records, little-endian whatever the machine.
 QByteArray EncodeErrorDays(const ErrorDayArray &days);
-// nullopt unless the text is exactly eleven records whose days are 0 or a real date.
-std::optional<ErrorDayArray> DecodeErrorDays(const QByteArray &bytes);
+// nullopt unless the text is exactly eleven records that could be ours: each day 0 or a whole
+// date from 1970 on, no recorded time without a day nor more than a day holds, no count below
+// 0 (problem then says what is wrong).
+std::optional<ErrorDayArray> DecodeErrorDays(const QByteArray &bytes, QString *problem = nullptr);
 
 // Errors per hour as the averages show them: 0 decimals below 0.006, 2 below 10, 1 below 100,
 // none from 100 on; the locale's decimal separator. No hours or a negative rate give "0".

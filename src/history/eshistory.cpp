@@ -3,11 +3,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 #include "charts/trafficchart.h"
 #include "common/boundedfile.h"
 #include "common/clock.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -57,9 +58,26 @@ ESSample ESHistory::RecordErroredSeconds(DateTime sampleTime) {
   // Nothing stored yet (or a last date that is no date): this sample only sets the base.
   bool store = s.LastDay != 0 && last.isValid() && s.LastHour >= 0 && s.LastHour <= 23;
   uint16_t u = 0, d = 0;
+  int slotHour = hour;  // the hour whose slot of day 0 takes this sample's errored seconds
   // Across a day: a counter below its previous value restarted, and its value is the count.
   const auto across = [](int64_t now, int64_t old) { return now < old ? uint16_t(now) : uint16_t(now - old); };
-  if (store) {
+  const bool behind = store && (date < last || (date == last && hour < s.LastHour));
+  if (!behind) clockBehind_ = false;
+  if (behind) {
+    // The clock was set back behind the last stored hour. Nothing moves and nothing is
+    // cleared: the errored seconds go on counting into that hour until the clock catches up.
+    uint16_t u0 = 0, d0 = 0;
+    chart_->GetHourES(0, s.LastHour + 1, u0, d0);
+    u = SameHour(s.NewUp, s.OldUp, u0);
+    d = SameHour(s.NewDown, s.OldDown, d0);
+    slotHour = s.LastHour;
+    if (!std::exchange(clockBehind_, true))
+      log_.LogMessage(QStringLiteral("The clock is behind the last errored seconds stored (") +
+                      FormatDate(ToDateTime(QDateTime(last, QTime(0, 0)))) +
+                      QStringLiteral(" %1:00").arg(s.LastHour, 2, 10, QLatin1Char('0')) +
+                      QStringLiteral("); the history is kept and errored seconds are added to that hour until "
+                                     "the clock catches up"));
+  } else if (store) {
     if (date == last) {
       if (hour == s.LastHour) {
         uint16_t u0 = 0, d0 = 0;
@@ -83,12 +101,12 @@ ESSample ESHistory::RecordErroredSeconds(DateTime sampleTime) {
         log_.LogMessage(QStringLiteral("Unable to save ") + copy + QStringLiteral(": ") + error);
       chart_->SetESDate(sampleTime);
       const int64_t n = last.daysTo(date);
-      if (n >= 0 && n < 100) {
+      if (n < 100) {
         chart_->ShiftESDays(int(n));
         if (NextHour(date, hour)) u = across(s.NewUp, s.OldUp), d = across(s.NewDown, s.OldDown);
       } else {
-        // Too long ago (or a clock set back by months): the history starts again, and this
-        // sample's counters become the base of the next.
+        // Too long ago: every stored day has gone, and this sample's counters become the base
+        // of the next.
         chart_->ClearES();
         store = false;
       }
@@ -104,7 +122,7 @@ ESSample ESHistory::RecordErroredSeconds(DateTime sampleTime) {
       d = 0;
       log_.LogMessage(QStringLiteral("Impossible downstream ES value reported. Value set to zero."));
     }
-    chart_->SetHourES(0, hour + 1, u, d);
+    chart_->SetHourES(0, slotHour + 1, u, d);
     out.Up = u, out.Down = d;
     out.Stored = true;
     out.IncUp = s.NewUp - s.OldUp;
@@ -112,7 +130,7 @@ ESSample ESHistory::RecordErroredSeconds(DateTime sampleTime) {
   }
   s.OldUp = s.NewUp;
   s.OldDown = s.NewDown;
-  s.LastYear = date.year(), s.LastMonth = date.month(), s.LastDay = date.day(), s.LastHour = hour;
+  if (!behind) s.LastYear = date.year(), s.LastMonth = date.month(), s.LastDay = date.day(), s.LastHour = hour;
   return out;
 }
 
@@ -120,10 +138,17 @@ bool ESHistory::LoadFile(const QString &path) {
   const BoundedRead read = ReadRegularFile(path, kMaxHistoryBytes);
   if (read.Ok() && chart_->RestoreESText(read.data)) return true;
   chart_->ClearES();
-  log_.LogMessage(QStringLiteral("File \"") + path + QStringLiteral("\" may be corrupted. Unable to read."));
+  // Say what really happened: only a file that was read and did not make sense may be damaged.
+  if (read.Ok())
+    log_.LogMessage(QStringLiteral("File \"") + path + QStringLiteral("\" may be corrupted. Unable to read."));
+  else
+    log_.LogMessage(QStringLiteral("File \"") + path + QStringLiteral("\" ") + read.problem +
+                    QStringLiteral(". The errored seconds history starts empty."));
   // Kept for the user to look at: the next save must not overwrite it unseen.
   const QString aside = SetFileAside(path);
-  if (!aside.isEmpty()) log_.LogMessage(QStringLiteral("The unreadable file was set aside as ") + aside);
+  left_ = aside.isEmpty();
+  log_.LogMessage(left_ ? QStringLiteral("The unreadable file is left as it is and will not be written over")
+                        : QStringLiteral("The unreadable file was set aside as ") + aside);
   return false;
 }
 
@@ -136,6 +161,7 @@ bool ESHistory::Load() {
 }
 
 bool ESHistory::Save() {
+  if (left_) return false;
   const QString path = Folder + QLatin1String(kESHistoryFile);
   QString error;
   const bool ok = WriteFileAtomically(path, chart_->ESText(clock_.NowDateTime()),

@@ -8,12 +8,14 @@
 // stored. A sample in the same hour adds its growth to that hour; the first sample of the
 // next hour stores the growth since the previous sample; a sample after a longer gap stores
 // 0 for its hour. A new day moves the history back; a new month first leaves a copy of the
-// finished history in "es_data-endofmonth.txt".
+// finished history in "es_data-endofmonth.txt". A clock set back behind the last stored hour
+// moves and clears nothing: the samples count into that hour until the clock catches up.
 //
 // The history outlives the program in "es_data.txt" (replaced whole, so a kill or a full
 // disk leaves the previous copy). "es.data", the older name, is read when "es_data.txt" is
-// missing and retired by the next save. A file that cannot be read is reported and set aside
-// (renamed), never overwritten.
+// missing and retired by the next save. A file that cannot be read is reported (with what
+// was wrong: damaged content, a file that is not a regular file or too large, no permission)
+// and set aside (renamed), never overwritten.
 //
 // Main thread only.
 
@@ -81,6 +83,8 @@ class ESHistory {
   EventLog &log_;
   std::unique_ptr<TTraffic> chart_;
   bool saveFailed_ = false;
+  bool clockBehind_ = false;
+  bool left_ = false;  // the history file could not be read nor set aside: never written over  // the clock is behind the last stored hour, and that was said
 };
 
 }  // namespace quellar

@@ -38,7 +38,15 @@ void MaxMin::UpdateMarginExtremes(double down, double up, DateTime t) {
   ShowMarginExtremes();
 }
 
-void MaxMin::ClearMarginExtremes() { Up = {}, Down = {}; }
+void MaxMin::ClearMarginExtremes() {
+  Up = {}, Down = {};
+  ShowMarginExtremes();  // an open window must not go on showing the previous recording's
+}
+
+bool MaxMin::HasMoment(int which) const {
+  const DateTime times[] = {Up.MaxTime, Up.MinTime, Down.MaxTime, Down.MinTime};
+  return which >= 0 && which < 4 && times[which] != 0.0;
+}
 
 void MaxMin::ShowMarginExtremes() {
   const std::pair<const char *, const char *> names[] = {{"Maxup", "Maxuptime"}, {"Minup", "Minuptime"},
@@ -46,8 +54,10 @@ void MaxMin::ShowMarginExtremes() {
   const std::pair<float, DateTime> values[] = {{Up.Max, Up.MaxTime}, {Up.Min, Up.MinTime},
                                                {Down.Max, Down.MaxTime}, {Down.Min, Down.MinTime}};
   for (int k = 0; k < 4; ++k) {
-    display_.Set(QLatin1String(names[k].first), FormatFixed(values[k].first, 1) + QStringLiteral(" dB"));
-    display_.Set(QLatin1String(names[k].second), FormatDateTime(values[k].second));
+    // No reading yet in this recording: nothing to show.
+    const bool read = HasMoment(k);
+    display_.Set(QLatin1String(names[k].first), read ? FormatFixed(values[k].first, 1) + QStringLiteral(" dB") : QString());
+    display_.Set(QLatin1String(names[k].second), read ? FormatDateTime(values[k].second) : QString());
   }
 }
 

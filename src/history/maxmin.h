@@ -43,8 +43,11 @@ class MaxMin {
 
   // After every margin reading: the clamped margins and the sample time; shows the values.
   void UpdateMarginExtremes(double down, double up, DateTime t);
-  // A new recording: the whole-line extremes start again (the per-band ones are kept).
+  // A new recording: the whole-line extremes start again, shown empty (the per-band ones
+  // are kept).
   void ClearMarginExtremes();
+  // Whether MaxUpbuttonClick(which) has a moment to show: a reading since the recording began.
+  bool HasMoment(int which) const;
   // A band margin that has a value (band 0..4).
   void UpdateBandExtremes(int band, bool up, float v, DateTime t);
   // Fills the rows, first every up band whose latest margin has a value, then every such

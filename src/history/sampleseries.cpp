@@ -1,7 +1,7 @@
 #include "history/sampleseries.h"
 
 #include "charts/linecharts.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

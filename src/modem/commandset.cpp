@@ -10,6 +10,13 @@ QString ActiveToolPrefix(const ModemProfile &p) {
   return QLatin1String(kToolPrefixes[tool]);
 }
 
+QString ToolPrefixProblem(const ModemProfile &p) {
+  if (!ActiveToolPrefix(p).trimmed().isEmpty()) return {};
+  const int tool = p.SpecialLogin ? p.SCommandBox : p.Commandbox;
+  return tool == kToolCustom ? QStringLiteral("No custom prefix has been entered")
+                             : QStringLiteral("No command prefix has been chosen on the login page");
+}
+
 std::optional<CommandSet> BuildCommandSet(const ModemProfile &profile, const MonitorItems &items,
                                           const TrafficCommandOptions &traffic,
                                           PerToneStoreOptions &store) {

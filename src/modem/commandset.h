@@ -81,6 +81,9 @@ inline bool PerToneStoreAllowed(const ModemProfile &p) { return !p.ThomBox && !I
 // The prefix of the page in force: the chosen tool's text, or the page's custom-prefix field
 // exactly as typed for "Custom". Empty when there is none to use.
 QString ActiveToolPrefix(const ModemProfile &profile);
+// Why the page in force has no prefix to use ("Custom" with an empty field, or no tool chosen
+// yet); empty when it has one.
+QString ToolPrefixProblem(const ModemProfile &profile);
 
 // Builds the commands of one sample. Empty (no session may run) when the page in force has no
 // prefix to use, e.g. "Custom" with an empty prefix field. Thomson models cannot deliver the

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "modem/modemprofile.h"
 #include "modem/sshhostkeys.h"
 #include "modem/transport.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -41,16 +41,25 @@ QString KnownHostName(const QString &host, uint16_t port) {
   return QStringLiteral("[%1]:%2").arg(host).arg(port);
 }
 
-HostKeyMatch CheckHostKey(const QString &path, const SshHostKey &key, QString *problem) {
+std::optional<QByteArray> ReadKnownHosts(const QString &path, QString *problem) {
   const BoundedRead read = ReadRegularFile(path, kMaxKnownHostsBytes);
-  if (read.status == BoundedRead::Status::Missing) return HostKeyMatch::Unknown;
+  if (read.status == BoundedRead::Status::Missing) return QByteArray();
   if (!read.Ok()) {
     if (problem) *problem = path + u' ' + read.problem;
-    return HostKeyMatch::Unreadable;
+    return std::nullopt;
   }
+  return read.data;
+}
+
+HostKeyMatch CheckHostKey(const QString &path, const SshHostKey &key, QString *problem) {
+  const std::optional<QByteArray> hosts = ReadKnownHosts(path, problem);
+  return hosts ? MatchHostKey(*hosts, key) : HostKeyMatch::Unreadable;
+}
+
+HostKeyMatch MatchHostKey(const QByteArray &knownHosts, const SshHostKey &key) {
   const QByteArray name = KnownHostName(key.Host, key.Port).toUtf8();
   bool recorded = false;
-  for (const QByteArray &line : read.data.split('\n')) {
+  for (const QByteArray &line : knownHosts.split('\n')) {
     Entry e;
     if (!ParseLine(line, e) || !NamesHost(e.name, name)) continue;
     if (e.type == key.Type.toLatin1() && e.blob == key.Base64.toLatin1()) return HostKeyMatch::Known;

@@ -6,8 +6,10 @@
 // until the user accepts the new key the same way. The file is replaced whole and atomically,
 // mode 0600; a file that cannot be read trusts nothing and is never overwritten.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quellar {
 
@@ -34,8 +36,13 @@ enum class HostKeyMatch {
 // The name of a modem in the file: "address" on port 22, "[address]:port" otherwise.
 QString KnownHostName(const QString &host, uint16_t port);
 
+// The file at `path` read within its bound (regular files only): empty when it does not
+// exist, nothing (with `problem` saying why) when it cannot be read.
+std::optional<QByteArray> ReadKnownHosts(const QString &path, QString *problem = nullptr);
 // Looks the key up in the file at `path`. With Unreadable, `problem` says why.
 HostKeyMatch CheckHostKey(const QString &path, const SshHostKey &key, QString *problem = nullptr);
+// Looks the key up in the text of a known-hosts file.
+HostKeyMatch MatchHostKey(const QByteArray &knownHosts, const SshHostKey &key);
 
 // Records `key` as the modem's key, replacing what was recorded for that modem and keeping
 // every other line. False (the file untouched) when it cannot be read or written; `error`

@@ -4,16 +4,25 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "common/boundedfile.h"
 
 namespace quellar {
 
 namespace {
 
 constexpr int kSendWaitMs = 3000;  // a modem that takes no input this long has gone
+// A modem that asks for the password again has refused it: the next answer would be the
+// same, and every refused one may count towards locking the account.
+constexpr int kMaxPasswordPrompts = 1;
+// Keyboard-interactive rounds without a password prompt (banners, the empty round some
+// servers end with) are answered too, up to this many.
+constexpr int kMaxKeyboardRounds = 6;
 
 // libssh hands out C strings it allocated; this frees them.
 QString TakeString(char *text) {
@@ -58,6 +67,8 @@ void SshLink::Release() {
   session_ = nullptr;
   if (privateKey_) ssh_key_free(privateKey_);
   privateKey_ = nullptr;
+  if (knownHostsFd_ >= 0) close(knownHostsFd_);
+  knownHostsFd_ = -1;
   connected_ = false;
   phase_ = Phase::Down;
 }
@@ -93,19 +104,16 @@ bool SshLink::Connect(const QString &host, uint16_t port) {
   const QByteArray hostBytes = host.toUtf8();
   const unsigned int portNumber = port;
   const int no = 0;
-  const QByteArray knownHosts = options_.KnownHostsFile.toUtf8();
-  // The program's own files only: no ~/.ssh/config, no system or personal known_hosts. The
-  // known-hosts file also tells libssh which key type to ask a known modem for.
+  // The program's own files only: no ~/.ssh/config, no system or personal known_hosts (the
+  // trusted keys reach libssh from memory once they are read).
+  const char *noFile = "/dev/null";
   bool ok = ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no) == 0 &&
             ssh_options_set(session_, SSH_OPTIONS_HOST, hostBytes.constData()) == 0 &&
-            ssh_options_set(session_, SSH_OPTIONS_PORT, &portNumber) == 0;
+            ssh_options_set(session_, SSH_OPTIONS_PORT, &portNumber) == 0 &&
+            ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, noFile) == 0 &&
+            ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, noFile) == 0;
   if (ok && !options_.LoginName.isEmpty())
     ok = ssh_options_set(session_, SSH_OPTIONS_USER, options_.LoginName.toUtf8().constData()) == 0;
-  const QByteArray noFile = "/dev/null";
-  const QByteArray &hostsFile = knownHosts.isEmpty() ? noFile : knownHosts;
-  if (ok)
-    ok = ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, hostsFile.constData()) == 0 &&
-         ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, noFile.constData()) == 0;
   if (!ok) {
     error_ = QStringLiteral("Invalid modem/router address \"%1\": %2").arg(host, LibraryError());
     Release();
@@ -114,7 +122,57 @@ bool SshLink::Connect(const QString &host, uint16_t port) {
   ssh_set_blocking(session_, 0);
   offered_.Host = host;
   offered_.Port = port;
-  phase_ = Phase::Connecting;
+  login_ = Login::Start;
+  methods_ = 0;
+  passwordPrompts_ = 0;
+  kbdRounds_ = 0;
+  phase_ = Phase::Trust;
+  return true;
+}
+
+bool SshLink::ReadTrust() {
+  // The trusted keys: read once, for the check after the key exchange and for libssh,
+  // which asks a known modem for the key type on record.
+  QString problem;
+  const std::optional<QByteArray> hosts = options_.KnownHostsFile.isEmpty()
+                                              ? std::optional<QByteArray>(QByteArray())
+                                              : ReadKnownHosts(options_.KnownHostsFile, &problem);
+  if (!hosts) {
+    Fail(QStringLiteral("The trusted SSH host keys cannot be read: %1; not connecting").arg(problem),
+         TransportRefusal::Refused);
+    return false;
+  }
+  knownHosts_ = *hosts;
+  if (!knownHosts_.isEmpty()) {
+    // A file in memory: libssh reads it by name like any file, and nothing else can.
+    knownHostsFd_ = memfd_create("quellar-known-hosts", MFD_CLOEXEC);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(knownHostsFd_);
+    if (knownHostsFd_ >= 0 && write(knownHostsFd_, knownHosts_.constData(), size_t(knownHosts_.size())) == knownHosts_.size())
+      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, name.constData());
+  }
+
+  if (options_.KeyFile.isEmpty()) return true;
+  BoundedRead key = ReadRegularFile(options_.KeyFile, kMaxKeyFileBytes);
+  if (!key.Ok()) {
+    Fail(QStringLiteral("The SSH key file \"%1\" %2")
+             .arg(options_.KeyFile, key.status == BoundedRead::Status::Missing ? QStringLiteral("does not exist")
+                                                                                : key.problem),
+         TransportRefusal::WrongLogin);
+    return false;
+  }
+  QByteArray passphrase = options_.Password.toUtf8();
+  const int rc = ssh_pki_import_privkey_base64(key.data.constData(), passphrase.isEmpty() ? nullptr : passphrase.constData(),
+                                               nullptr, nullptr, &privateKey_);
+  key.data.fill('\0');
+  passphrase.fill('\0');
+  if (rc != SSH_OK) {
+    privateKey_ = nullptr;
+    Fail(QStringLiteral("The SSH key file \"%1\" cannot be read (not a private key, or the password field does "
+                        "not hold its passphrase)")
+             .arg(options_.KeyFile),
+         TransportRefusal::WrongLogin);
+    return false;
+  }
   return true;
 }
 
@@ -137,40 +195,42 @@ bool SshLink::WaitSocket(int64_t deadlineMs, bool write) {
   }
 }
 
+void SshLink::RefuseLogin() {
+  Fail(options_.KeyFile.isEmpty()
+           ? QStringLiteral("The modem/router %1 refused the SSH login of \"%2\": wrong login name or password")
+                 .arg(where_, options_.LoginName)
+           : QStringLiteral("The modem/router %1 refused the SSH login of \"%2\" with the key file \"%3\"")
+                 .arg(where_, options_.LoginName, options_.KeyFile),
+       TransportRefusal::WrongLogin);
+}
+
+// With a key, the key alone (its passphrase goes nowhere else). With a password, "none"
+// first tells what the modem offers; the password goes by the password method when it is
+// offered, otherwise (or when that is refused) as the answer to the keyboard-interactive
+// prompts, as embedded servers that log in through PAM ask for it.
 int SshLink::Authenticate() {
-  const QByteArray secret = options_.Password.toUtf8();
-  int rc;
-  if (!options_.KeyFile.isEmpty()) {
-    if (!privateKey_ &&
-        ssh_pki_import_privkey_file(options_.KeyFile.toUtf8().constData(),
-                                    secret.isEmpty() ? nullptr : secret.constData(), nullptr, nullptr,
-                                    &privateKey_) != SSH_OK) {
-      privateKey_ = nullptr;
-      Fail(QStringLiteral("The SSH key file \"%1\" cannot be read (missing, not a private key, "
-                          "or the password field does not hold its passphrase)")
-               .arg(options_.KeyFile),
-           TransportRefusal::WrongLogin);
-      return -1;
-    }
+  const bool password = !privateKey_ && !options_.Password.isEmpty();
+  int rc = SSH_AUTH_ERROR;
+  if (privateKey_) {
     rc = ssh_userauth_publickey(session_, nullptr, privateKey_);
-  } else if (!secret.isEmpty()) {
-    rc = ssh_userauth_password(session_, nullptr, secret.constData());
-  } else {
+  } else if (!password || login_ == Login::Start) {
     rc = ssh_userauth_none(session_, nullptr);
+  } else if (login_ == Login::Password) {
+    rc = ssh_userauth_password(session_, nullptr, options_.Password.toUtf8().constData());
+  } else {
+    rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    if (rc == SSH_AUTH_INFO) return AnswerPrompts();
   }
   switch (rc) {
     case SSH_AUTH_SUCCESS:
+      phase_ = Phase::Opening;
       return 1;
     case SSH_AUTH_AGAIN:
       return 0;
     case SSH_AUTH_DENIED:
     case SSH_AUTH_PARTIAL:
-      Fail(options_.KeyFile.isEmpty()
-               ? QStringLiteral("The modem/router %1 refused the SSH login of \"%2\": wrong login name or password")
-                     .arg(where_, options_.LoginName)
-               : QStringLiteral("The modem/router %1 refused the SSH login of \"%2\" with the key file \"%3\"")
-                     .arg(where_, options_.LoginName, options_.KeyFile),
-           TransportRefusal::WrongLogin);
+      if (password) return NextLoginMethod();
+      RefuseLogin();
       return -1;
     default:
       Fail(QStringLiteral("SSH login to %1 failed: %2").arg(where_, LibraryError()));
@@ -178,12 +238,73 @@ int SshLink::Authenticate() {
   }
 }
 
+int SshLink::NextLoginMethod() {
+  if (login_ == Login::Start) methods_ = ssh_userauth_list(session_, nullptr);
+  if (login_ == Login::Start && (methods_ & SSH_AUTH_METHOD_PASSWORD)) {
+    login_ = Login::Password;
+    return 1;
+  }
+  if (login_ != Login::KeyboardInteractive && (methods_ & SSH_AUTH_METHOD_INTERACTIVE)) {
+    login_ = Login::KeyboardInteractive;
+    return 1;
+  }
+  if (login_ == Login::Start) {
+    Fail(QStringLiteral("The modem/router %1 takes no SSH login with a password (only with a key file)").arg(where_),
+         TransportRefusal::WrongLogin);
+    return -1;
+  }
+  RefuseLogin();
+  return -1;
+}
+
+// One keyboard-interactive round: a prompt that hides what is typed gets the password, one
+// that shows it (a login name prompt) the login name. A second password prompt means the
+// first answer was refused.
+int SshLink::AnswerPrompts() {
+  const int prompts = ssh_userauth_kbdint_getnprompts(session_);
+  const QByteArray password = options_.Password.toUtf8();
+  const QByteArray name = options_.LoginName.toUtf8();
+  bool asksPassword = false;
+  for (int i = 0; i < prompts; ++i) {
+    char echo = 0;
+    ssh_userauth_kbdint_getprompt(session_, unsigned(i), &echo);
+    asksPassword = asksPassword || !echo;
+  }
+  if (asksPassword && ++passwordPrompts_ > kMaxPasswordPrompts) {
+    RefuseLogin();
+    return -1;
+  }
+  if (++kbdRounds_ > kMaxKeyboardRounds) {
+    Fail(QStringLiteral("The modem/router %1 kept asking questions at the SSH login").arg(where_));
+    return -1;
+  }
+  for (int i = 0; i < prompts; ++i) {
+    char echo = 0;
+    ssh_userauth_kbdint_getprompt(session_, unsigned(i), &echo);
+    if (ssh_userauth_kbdint_setanswer(session_, unsigned(i), (echo ? name : password).constData()) < 0) {
+      Fail(QStringLiteral("SSH login to %1 failed: %2").arg(where_, LibraryError()));
+      return -1;
+    }
+  }
+  return 1;  // the answers go with the next call
+}
+
 int SshLink::Step() {
   int rc = SSH_ERROR;
   switch (phase_) {
+    case Phase::Trust:
+      if (!ReadTrust()) return -1;
+      phase_ = Phase::Connecting;
+      return 1;
     case Phase::Connecting:
+    case Phase::KeyExchange:
       rc = ssh_connect(session_);
-      if (rc == SSH_AGAIN) return 0;
+      if (rc == SSH_AGAIN) {
+        // The modem's banner ends the first step: it is there and speaks SSH.
+        if (phase_ == Phase::KeyExchange || !ssh_get_serverbanner(session_)) return 0;
+        phase_ = Phase::KeyExchange;
+        return 1;
+      }
       if (rc != SSH_OK) {
         Fail(QStringLiteral("SSH connection to %1 failed: %2").arg(where_, LibraryError()));
         return -1;
@@ -198,8 +319,7 @@ int SshLink::Step() {
       }
       offered_ = DescribeKey(key, offered_.Host, offered_.Port);
       ssh_key_free(key);
-      QString problem;
-      switch (CheckHostKey(options_.KnownHostsFile, offered_, &problem)) {
+      switch (MatchHostKey(knownHosts_, offered_)) {
         case HostKeyMatch::Known:
           phase_ = Phase::Authenticating;
           return 1;
@@ -210,17 +330,14 @@ int SshLink::Step() {
         case HostKeyMatch::Changed:
           Fail(ChangedHostKeyMessage(offered_, options_.HowToAccept), TransportRefusal::Refused);
           return -1;
-        case HostKeyMatch::Unreadable:
-          Fail(QStringLiteral("The trusted SSH host keys cannot be read: %1; not connecting").arg(problem),
-               TransportRefusal::Refused);
-          return -1;
+        case HostKeyMatch::Unreadable:  // the text was read before connecting
+          break;
       }
+      Fail(QStringLiteral("The trusted SSH host keys cannot be read; not connecting"), TransportRefusal::Refused);
       return -1;
     }
     case Phase::Authenticating:
-      rc = Authenticate();
-      if (rc == 1) phase_ = Phase::Opening;
-      return rc;
+      return Authenticate();
     case Phase::Opening:
       if (!channel_) channel_ = ssh_channel_new(session_);
       if (!channel_) {
@@ -263,13 +380,36 @@ int SshLink::Step() {
   return -1;
 }
 
+QString SshLink::StepName() const {
+  switch (phase_) {
+    case Phase::Connecting:
+      return QStringLiteral("connection");
+    case Phase::KeyExchange:
+    case Phase::Verify:
+      return QStringLiteral("key exchange");
+    case Phase::Authenticating:
+      return QStringLiteral("login");
+    case Phase::Opening:
+      return QStringLiteral("session channel");
+    case Phase::Terminal:
+      return QStringLiteral("terminal request");
+    default:
+      return QStringLiteral("shell request");
+  }
+}
+
 bool SshLink::WaitConnected(int64_t deadlineMs) {
+  const int64_t stepMs = std::max<int64_t>(0, deadlineMs - clock_.SteadyMs());
+  int64_t stepDeadline = deadlineMs;
   while (phase_ != Phase::Up) {
     if (!session_) return false;
     const int rc = Step();
     if (rc < 0) return false;
-    if (rc == 0 && !WaitSocket(deadlineMs)) {
-      if (!cancelled_) Fail(QStringLiteral("The modem/router %1 did not complete the SSH login in time").arg(where_));
+    if (rc == 1) {
+      stepDeadline = clock_.SteadyMs() + stepMs;
+    } else if (!WaitSocket(stepDeadline)) {
+      if (!cancelled_)
+        Fail(QStringLiteral("The modem/router %1 did not complete the SSH %2 in time").arg(where_, StepName()));
       return false;
     }
   }
@@ -346,7 +486,7 @@ SshHostKey SshLink::FetchHostKey(const QString &host, uint16_t port, int64_t dea
                                  const Clock &clock) {
   SshLink link(SshLinkOptions{}, clock);
   if (link.Connect(host, port)) {
-    while (link.phase_ == Phase::Connecting) {
+    while (link.phase_ == Phase::Trust || link.phase_ == Phase::Connecting || link.phase_ == Phase::KeyExchange) {
       const int rc = link.Step();
       if (rc < 0) break;
       if (rc == 0 && !link.WaitSocket(deadlineMs)) {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "modem/telnetlink.h"
 #include "modem/telnetsession.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -13,10 +13,10 @@
 #include <functional>
 
 #include "common/clock.h"
+#include "common/eventcode.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "modem/transport.h"
-#include "services/eventcode.h"
 
 namespace quellar {
 

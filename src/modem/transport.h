@@ -36,7 +36,9 @@ class ModemTransport {
   // Starts connecting and returns at once. False when the address cannot be used at all.
   virtual bool Connect(const QString &host, uint16_t port) = 0;
   // Waits until the connection is up (for a transport that logs in by itself: logged in, with
-  // the modem's shell at the other end); false when refused or not up by the deadline.
+  // the modem's shell at the other end); false when refused or not up by the deadline. A
+  // transport whose handshake is a row of requests and answers (SSH) gives each of them the
+  // time from now to deadlineMs, as the dialogue gives each of its login steps.
   virtual bool WaitConnected(int64_t deadlineMs) = 0;
   virtual bool IsConnected() const = 0;
   // Sends the bytes as they are (a line ends in CR LF; a transport may spell that as its

@@ -46,11 +46,11 @@ TweakCommand BuildTweakCommand(const ModemProfile &profile, const TweakChoices &
       return out;
     }
   }
-  const QString prefix = ActiveToolPrefix(profile).trimmed();
-  if (prefix.isEmpty()) {
-    out.Refusal = QStringLiteral("No custom prefix has been entered");
+  if (const QString problem = ToolPrefixProblem(profile); !problem.isEmpty()) {
+    out.Refusal = problem;
     return out;
   }
+  const QString prefix = ActiveToolPrefix(profile).trimmed();
   // The custom prefix is typed by the user: it names the tool and never ends the line.
   if (HasControlCharacter(prefix)) {
     out.Refusal = QStringLiteral("The command prefix must not contain line breaks or control characters");

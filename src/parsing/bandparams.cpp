@@ -4,10 +4,10 @@
 
 #include "charts/bandchart.h"
 #include "charts/tonecharts.h"
+#include "common/eventlog.h"
 #include "common/numbers.h"
 #include "parsing/numberpair.h"
 #include "parsing/statsparser.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

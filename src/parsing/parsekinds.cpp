@@ -42,30 +42,37 @@ const char *DslamName(DslamKind k) {
   return "";
 }
 
-// The final band plan (bands named as the modem names them) and the values of
-// every band the status row lists, as read; a band without a value is left out of its row.
-std::optional<QJsonObject> BandParamsJson(const QString &text) {
-  QStringList lines = SplitOutputLines(text);
-  const BandPresence present = FormatBandStatus(lines);
-  const BandPlanReading reading = ParseBandPlan(lines);
-  if (!present.Any() && !reading.PlanFound) return std::nullopt;
-  // The final (Medley) plan as the modem printed it; without one, the plan the program uses.
-  BandPlan p = reading.Plan;
-  for (int i = 1; i + 2 < lines.size(); ++i) {
-    if (!lines[i].toLower().startsWith(QLatin1String("medley"))) continue;
-    BandPlan final;
-    final.FirstMarginNotAvailable = reading.Plan.FirstMarginNotAvailable;
-    ParseBandEdges(lines[i + 1], true, final);
-    ParseBandEdges(lines[i + 2], false, final);
-    p = final;
-    break;
-  }
+// The first and last tone of each band of a plan, by the names the modem gives the bands.
+QJsonObject PlanJson(const BandPlan &p) {
   QJsonObject plan;
   for (int b = 0; b < 4; ++b) {
     if (2 * b + 1 < p.UpCount && (p.UpEdges[size_t(2 * b)] || p.UpEdges[size_t(2 * b + 1)]))
       plan.insert(UpBandName(b), QJsonArray{p.UpEdges[size_t(2 * b)], p.UpEdges[size_t(2 * b + 1)]});
     if (2 * b + 1 < p.DownCount && (p.DownEdges[size_t(2 * b)] || p.DownEdges[size_t(2 * b + 1)]))
       plan.insert(DownBandName(b), QJsonArray{p.DownEdges[size_t(2 * b)], p.DownEdges[size_t(2 * b + 1)]});
+  }
+  return plan;
+}
+
+// The band plan the program draws and stores with (the one ParseBandPlan reads, overlapping
+// neighbours moved apart), beside the final (Medley) plan as the modem printed it when there
+// is one; then the values of every band the status row lists, as read (a band without a value
+// is left out of its row).
+std::optional<QJsonObject> BandParamsJson(const QString &text) {
+  QStringList lines = SplitOutputLines(text);
+  const BandPresence present = FormatBandStatus(lines);
+  const BandPlanReading reading = ParseBandPlan(lines);
+  if (!present.Any() && !reading.PlanFound) return std::nullopt;
+  QJsonObject result{{QStringLiteral("kind"), QStringLiteral("pbparams")},
+                     {QStringLiteral("bandPlan"), PlanJson(reading.Plan)}};
+  for (int i = 1; i + 2 < lines.size(); ++i) {
+    if (!lines[i].toLower().startsWith(QLatin1String("medley"))) continue;
+    BandPlan printed;
+    printed.FirstMarginNotAvailable = reading.Plan.FirstMarginNotAvailable;
+    ParseBandEdges(lines[i + 1], true, printed);
+    ParseBandEdges(lines[i + 2], false, printed);
+    result.insert(QStringLiteral("finalPlanAsPrinted"), PlanJson(printed));
+    break;
   }
   std::array<QJsonObject, 10> bands;
   const std::pair<const char *, const char *> rows[] = {{"line attenuation", "LineAttenuation"},
@@ -89,9 +96,8 @@ std::optional<QJsonObject> BandParamsJson(const QString &text) {
     const bool listed = b < 5 ? present.Up[size_t(b)] : present.Down[size_t(b - 5)];
     if (listed) byName.insert((b < 5 ? QStringLiteral("U") : QStringLiteral("D")) + QString::number(b % 5), bands[size_t(b)]);
   }
-  return QJsonObject{{QStringLiteral("kind"), QStringLiteral("pbparams")},
-                     {QStringLiteral("bandPlan"), plan},
-                     {QStringLiteral("bands"), byName}};
+  result.insert(QStringLiteral("bands"), byName);
+  return result;
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include "charts/linecharts.h"
+#include "common/eventlog.h"
 #include "history/sampleseries.h"
 #include "parsing/statsparser.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

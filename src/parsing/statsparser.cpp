@@ -1,8 +1,8 @@
 #include "parsing/statsparser.h"
 
+#include "common/eventlog.h"
 #include "history/sampleseries.h"
 #include "parsing/statspass.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "common/eventcode.h"
 #include "history/counters.h"
 #include "parsing/linestats.h"
-#include "services/eventcode.h"
 
 namespace quellar {
 

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "charts/tonecharts.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
 #include "common/numbers.h"
 #include "parsing/statsparser.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 
@@ -38,21 +38,39 @@ TLinediagchart::TDSLAMType ToChart(DslamKind kind) {
 ToneData::ToneData(ToneCharts &charts, LineStats &stats, DataStoreRecord &record, EventLog &log)
     : charts_(charts), stats_(stats), record_(record), log_(log) {}
 
-TonePlan ToneData::DefaultPlan(int modeClass, bool annexM) {
+TonePlan ToneData::DefaultPlan(int modeClass, bool annexM, const QString &vdsl2Profile) {
   TonePlan plan;
   if (modeClass == 0 || modeClass == 1) {
     plan.Up[0] = 0, plan.Up[1] = annexM ? 56 : 31;
     plan.Down[0] = annexM ? 60 : 32, plan.Down[1] = modeClass == 0 ? 255 : 511;
-  } else if (modeClass == 2) {
-    plan.Up = {0, 95, 880, 1195, 1984, 2771, 0, 0};
-    plan.Down = {32, 859, 1216, 1959, 2792, 4083, 4096, 8191};
+    return plan;
   }
+  if (modeClass != 2) return plan;
+  // The band edges of the 998 plans as the modems report them, the overlapping first bands
+  // (0-95 up, 32-859 down) moved apart as a reported plan is, so both plans colour alike; each
+  // profile adds bands up to its highest frequency (8: 8.5 MHz, 12: 12 MHz, 17a: 17.664 MHz,
+  // 35b: 35.328 MHz downstream).
+  struct ProfilePlan {
+    const char *names[4];
+    TonePlan plan;
+  };
+  static const ProfilePlan kPlans[] = {
+      {{"8a", "8b", "8c", "8d"}, {{0, 31, 880, 1195, 0, 0, 0, 0}, {96, 859, 1216, 1959, 0, 0, 0, 0}}},
+      {{"12a", "12b"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 0, 0, 0, 0}}},
+      {{"17a"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 2792, 4083, 0, 0}}},
+      {{"35b"}, {{0, 31, 880, 1195, 1984, 2771, 0, 0}, {96, 859, 1216, 1959, 2792, 8191, 0, 0}}},
+  };
+  // "17a", or "Profile 17a" as some firmware words it.
+  const QString name = vdsl2Profile.trimmed().section(u' ', -1).toLower();
+  for (const ProfilePlan &p : kPlans)
+    for (const char *n : p.names)
+      if (n && name == QLatin1String(n)) return p.plan;
   return plan;
 }
 
 void ToneData::ApplyBandPlan(const ToneSampleInputs &in) {
   if (in.HighestTone >= 0 || in.ModeClass < 0) return;  // the band parameters set the plan
-  charts_.SetBands(DefaultPlan(in.ModeClass, Options.Annexm));
+  charts_.SetBands(DefaultPlan(in.ModeClass, Options.Annexm, in.Vdsl2Profile));
   for (TBitchart *c : charts_.BitCharts()) c->SetVDSL2(in.ModeClass == 2);
   for (TLinediagchart *c : charts_.DiagCharts()) c->SetVDSL2(in.ModeClass == 2);
 }

@@ -52,6 +52,7 @@ struct ToneSampleInputs {
   QString VendorOutput, LinediagOutput, VersionOutput, VectoringOutput, UptimeOutput;
   int SessionResult = 0;
   int ModeClass = -1;
+  QString Vdsl2Profile;          // as the statistics read it ("17a"; "N/A" or empty: not reported)
   int HighestTone = -1;          // of the band plan; -1: not known (then from the mode and the tables)
   bool BandValuesInUse = false;
   bool DataSaving = false;       // this sample fills the data store
@@ -92,8 +93,11 @@ class ToneData {
   PerToneTables Tables;
 
   // The band plan the charts colour by until the band parameters give one: ADSL and ADSL2+
-  // by the mode (Annex M widens the upstream band), VDSL2 the common 17a plan.
-  static TonePlan DefaultPlan(int modeClass, bool annexM);
+  // by the mode (Annex M widens the upstream band), VDSL2 by the profile the statistics name
+  // (8a..8d, 12a, 12b, 17a, 35b, as Broadcom modems report the European 998 plans). A VDSL2
+  // profile without a known plan (30a has tones of another width) gives an empty plan: the
+  // tones are drawn without band colours rather than with wrong ones.
+  static TonePlan DefaultPlan(int modeClass, bool annexM, const QString &vdsl2Profile = {});
 
   // Runs the ten steps for one sample.
   void ParseToneData(const ToneSampleInputs &in);

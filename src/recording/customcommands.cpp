@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 

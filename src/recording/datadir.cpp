@@ -24,6 +24,20 @@ QString FindDataDir(const QString &programDir, const QString &builtIn) {
   return {};
 }
 
+QStringList ReadmeCandidates(const QString &programDir, const QString &builtIn) {
+  const QString name = QStringLiteral("README.md");
+  QStringList files{WithSlash(programDir) + name, WithSlash(programDir + QStringLiteral("/../share/doc/quellar")) + name,
+                    WithSlash(programDir + QStringLiteral("/../share/quellar")) + name};
+  if (!builtIn.isEmpty()) files << WithSlash(builtIn + QStringLiteral("/..")) + name;
+  return files;
+}
+
+QString FindReadme(const QString &programDir, const QString &builtIn) {
+  for (const QString &file : ReadmeCandidates(programDir, builtIn))
+    if (QFileInfo(file).isFile()) return file;
+  return {};
+}
+
 QString BuiltInDataDir() {
 #ifdef QUELLAR_SOURCE_DATA_DIR
   return QStringLiteral(QUELLAR_SOURCE_DATA_DIR);

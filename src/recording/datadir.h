@@ -19,4 +19,10 @@ QString FindDataDir(const QString &programDir, const QString &builtIn);
 // The source data folder compiled into this build.
 QString BuiltInDataDir();
 
+// The user's guide (README.md) that ships with the program: beside it, in an installed tree's
+// ../share/doc/quellar or ../share/quellar, or in the source tree this build was made from
+// (the parent of `builtIn`). Empty when none is there.
+QStringList ReadmeCandidates(const QString &programDir, const QString &builtIn);
+QString FindReadme(const QString &programDir, const QString &builtIn);
+
 }  // namespace quellar

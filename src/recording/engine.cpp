@@ -10,6 +10,8 @@
 #include "charts/bandchart.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
+#include "common/linename.h"
+#include "common/textlines.h"
 #include "history/maxmin.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
@@ -21,6 +23,7 @@
 #include "recording/customcommands.h"
 #include "recording/duetimer.h"
 #include "recording/datadir.h"
+#include "recording/graphhistory.h"
 #include "recording/linetweaks.h"
 #include "recording/optionrules.h"
 #include "recording/publishedchart.h"
@@ -82,7 +85,8 @@ Engine::Engine(EngineOptions options, QObject *parent)
       maxMin_(std::make_unique<MaxMin>(display_, charts_->Marginchart, bandCharts_->SNRMpbChartup,
                                        bandCharts_->SNRMpbChartdown)),
       web_(std::make_unique<WebPages>(log_, *snapshots_)),
-      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)) {
+      tweaks_(std::make_unique<LineTweaks>(cycle_, *telnet_, display_, log_, clock_)),
+      metrics_(std::make_unique<LineMetrics>()) {
   for (const QString &problem : configProblems_) TellUser(problem);
   const QString caption = QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION);
   for (TLinechart *chart : charts_->All()) {
@@ -107,6 +111,9 @@ Engine::Engine(EngineOptions options, QObject *parent)
   WireCustomCommands();
   WireSnapshots();
   WireBands();
+  // The graphs give up their oldest points once they hold more than their share.
+  history_ = std::make_unique<GraphHistory>(*charts_, *bandCharts_, *graphData_, log_);
+  connect(&cycle_, &SampleCycle::SampleFinished, this, [this](EventCode) { history_->Trim(clock_.Now()); });
   display_.SetVisible(QStringLiteral("GDotINPTab"), false);  // until a sample reports G.INP
   WireWebPages();
   WireUploads();
@@ -115,6 +122,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
   tweaks_->LoginProblem = [this] { return LoginProblem(); };
   optionRules_ = std::make_unique<OptionRules>(settings_);
   optionRules_->Message = [this](const QString &text) { emit UserMessage(text); };
+  optionRules_->Log = [this](const QString &text) { log_.LogMessage(text); };
   connect(&settings_, &Settings::Changed, this, &Engine::OnSettingChanged);
   WireSchedule();
 }
@@ -155,13 +163,15 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   errors_->ES.State = ESStateFromSettings(settings_.Values());
   errors_->Load(configDir_);
+  // The web pages take their folder and the refresh period the settings were saved with
+  // before the settings are applied: a period that is what it was is no change. Later
+  // changes go through their handlers.
+  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
+  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
   loaded_ = true;
   ApplySettings();
   UploadsLoaded();
-  // The web pages take their folder and refresh period now; later changes go through their
-  // handlers. The server starts with the program when it is enabled.
-  web_->Options.Folder = ResolveFolder(configDir_, settings_.WebserverDirEdit());
-  web_->Options.RefreshPeriod = WebRefreshPeriod(settings_.Values());
+  // The server starts with the program when it is enabled.
   if (settings_.WebserverBox())
     web_->WebserverBoxChange(true);
   else if (settings_.WebserverSaveBox())
@@ -198,19 +208,30 @@ bool Engine::WantsClosingRun() const {
   return loaded_ && !shutDown_ && custom_->WantsClosingRun() && ModemConfigured();
 }
 
+bool Engine::CloseDownWaits() const {
+  return WantsClosingRun() || uploads_->AnyBusy() || alerts_->MailsOut() > 0;
+}
+
 void Engine::CloseDown(std::function<void()> finished) {
   // Uploads still out are let finish (curl's time-outs bound them) before the exit.
   if (DeferForUploads([this, finished] { CloseDown(finished); })) return;
+  // No sample may start behind the close.
+  due_->Stop();
   if (!WantsClosingRun() || cycle_.SampleInProgress()) {
-    Shutdown();
-    finished();
+    FinishMailsAndShutdown(std::move(finished));
     return;
   }
-  // No sample may start behind the last session.
-  due_->Stop();
   custom_->PrepareClosingRun();
   cycle_.ClosingSample([this, finished = std::move(finished)] {
     snapshots_->SaveTextPageOf(QStringLiteral("SaveTextButton"), clock_.Now());
+    FinishMailsAndShutdown(finished);
+  });
+}
+
+void Engine::FinishMailsAndShutdown(std::function<void()> finished) {
+  // The alert mails still out are waited for (one mail time-out at most) before the saves,
+  // so that what became of each is in the event log the shutdown saves.
+  alerts_->FinishMails(alerts_->MailTimeoutMs, [this, finished = std::move(finished)] {
     Shutdown();
     finished();
   });
@@ -245,6 +266,7 @@ void Engine::ApplySettings() {
   store_.DShlog = v.DShlog;
   store_.DSqln = v.DSqln;
   ApplyChartSettings(v, *charts_);
+  history_->Options = {v.GraphHistoryEdit, cycle_.PeriodSeconds()};
   ApplyToneChartSettings(v, *toneCharts_);
   toneData_->Options = ToneDataOptionsFromSettings(v);
   series_->Options.SampleRateEdit = cycle_.PeriodSeconds();
@@ -261,7 +283,8 @@ void Engine::ApplySettings() {
   ApplySnapshotRunSettings(v, snapshots_->Options);
   updates_->Options.CheckUpdateBox = v.CheckUpdateBox;
   updates_->Options.FrequencyBox = v.FrequencyBox;
-  updates_->Options.DownloadDirEdit = v.DownloadDirEdit.isEmpty() ? configDir_ : ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.DownloadDirEdit = ResolveFolder(configDir_, v.DownloadDirEdit);
+  updates_->Options.ConfigFolder = configDir_;
   updates_->Options.UpdateSiteEdit = v.UpdateSiteEdit;
   updates_->FrequencyBoxChange(v.FrequencyBox);
   ApplyChartChoices();
@@ -415,8 +438,9 @@ void Engine::WireCycle() {
     custom_->NewRecording(now);
   };
   cycle_.OnFirstSampleOfRecording = [this] {
-    const DateTime now = clock_.NowDateTime();
-    for (TLinechart *chart : charts_->All()) chart->SetPageStart(now);
+    // The pages begin with the minute of the recording's first sample, which they show.
+    const DateTime start = StartOfMinute(cycle_.SampleTime());
+    for (TLinechart *chart : charts_->All()) chart->SetPageStart(start);
   };
   cycle_.OnStopped = [this](RecordingState) {
     // QLN and HLog are fetched again after the next start; bit-swap rates restart.
@@ -499,7 +523,7 @@ QString Engine::PrepareCommands() {
   const TrafficCommandOptions traffic = traffic_->CommandOptions();
   std::optional<CommandSet> commands =
       BuildCommandSet(profile, MonitorItemsFromSettings(settings_.Values()), traffic, store_);
-  if (!commands) return QStringLiteral("No custom prefix has been entered");
+  if (!commands) return ToolPrefixProblem(profile);
   telnet_->Commands = *commands;
   return {};
 }
@@ -566,18 +590,19 @@ void Engine::WireSteps() {
   parser_->Hooks.DslamTypeDecided = [this] { toneData_->VendorDecided = true; };
   parser_->Hooks.ModemIdentityUnknown = [this] { telnet_->VersionOutput = QStringLiteral("Unknown"); };
 
+  // The raw views (and the text pages and web files made from them) show the modem's text
+  // with one line end throughout; the parsers read the outputs as received.
   cycle_.SetStep(SampleStep::RawOutputs, [this] {
     const QString &stats = telnet_->StatsOutput;
-    display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : stats);
+    display_.Set(QStringLiteral("StatsList"), stats.isEmpty() ? QStringLiteral("blank") : WithLineFeeds(stats));
     const std::pair<const char *, QString *> perTone[] = {
         {"BitsList", &telnet_->BitsOutput}, {"SNRList", &telnet_->SnrOutput}, {"QLNList", &telnet_->QlnOutput},
         {"HLogList", &telnet_->HlogOutput}, {"VectoringList", &telnet_->VectoringOutput}};
     for (auto [view, text] : perTone) {
       if (text->isEmpty()) *text = QStringLiteral("blank");
-      display_.Set(QString::fromLatin1(view), *text);
+      display_.Set(QString::fromLatin1(view), WithLineFeeds(*text));
     }
-    // Shown as received: the statistics step still reads it.
-    display_.Set(QStringLiteral("GInpList"), telnet_->GinpOutput);
+    display_.Set(QStringLiteral("GInpList"), WithLineFeeds(telnet_->GinpOutput));
     return StepResult::Next();
   });
   cycle_.OnPrepareSample = [this](bool) {
@@ -636,6 +661,7 @@ ToneSampleInputs Engine::ToneInputs() const {
   in.VectoringOutput = t.VectoringOutput, in.UptimeOutput = t.UptimeOutput;
   in.SessionResult = t.Result;
   in.ModeClass = parser_->Stats.ModeClass;
+  in.Vdsl2Profile = parser_->Stats.Vdsl2Profile;
   in.HighestTone = bands_->HighestTone();
   in.BandValuesInUse = bands_->BandValuesInUse;
   in.SampleTime = cycle_.SampleTime();
@@ -658,7 +684,7 @@ StepResult Engine::ParsePerTone() {
 
 StepResult Engine::AccountTraffic() {
   if (!traffic_->Options.MonitorTrafficBox) return StepResult::Next();
-  display_.Set(QStringLiteral("TrafficList"), telnet_->TrafficOutput);
+  display_.Set(QStringLiteral("TrafficList"), WithLineFeeds(telnet_->TrafficOutput));
   traffic_->ReadCounters(telnet_->TrafficOutput, settings_.ThomBox());
   traffic_->UpdateTraffic(cycle_.SampleTime(), cycle_.PeriodSeconds());
   // Saved at once: a crash or kill then loses at most this sample's traffic.
@@ -844,7 +870,13 @@ void Engine::ApplyWebSettings() {
   ApplyWebPagesSettings(v, o);
   if (!dataDir_.isEmpty()) o.ProgramFolder = dataDir_;
   web_->Server().SetMetricsEnabled(o.MetricsBox);
+  // A new name for the line is served at once, not only from the next sample on.
+  if (const std::string line = LineName().toStdString(); line != metrics_->Line) {
+    metrics_->Line = line;
+    web_->Server().PublishMetrics(*metrics_);
+  }
   if (!loaded_) return;
+  web_->ChangeLineName(v.LineNameEdit.simplified());
   // "Same as graph sample period" keeps the field on the sample period.
   if (!v.CustomRefreshBox && v.RefreshPeriodEdit != WebRefreshPeriod(v)) settings_.SetRefreshPeriodEdit(WebRefreshPeriod(v));
   web_->ChangeRefreshPeriod(WebRefreshPeriod(settings_.Values()));
@@ -854,6 +886,7 @@ void Engine::PublishMetrics(EventCode result) {
   const bool ok = result == ev::None || result == ev::NoBitloadingData;
   (ok ? samplesOk_ : samplesFailed_) += 1;
   LineMetrics m;
+  m.Line = metrics_->Line;
   FillFromStats(parser_->Stats, m);
   m.Up = ok;
   m.Resyncs = cycle_.ResyncCount();
@@ -865,7 +898,22 @@ void Engine::PublishMetrics(EventCode result) {
     for (const auto &[name, values] : {std::pair{'U', &bands_->BandMarginsUp}, std::pair{'D', &bands_->BandMarginsDown}})
       if ((*values)[b] > kNoBandValue) m.BandMargins.emplace_back(std::string{name, char('0' + b)}, (*values)[b]);
   }
+  *metrics_ = m;
   web_->Server().PublishMetrics(std::move(m));
+}
+
+QString Engine::DefaultLineName() const {
+  const ModemProfile p = ProfileFromSettings(settings_.Values());
+  return EffectiveLineName(QString(), configDir_, p.SpecialLogin ? p.SIPEdit : p.IPedit);
+}
+
+QString Engine::LineName() const {
+  const QString set = settings_.LineNameEdit().simplified();
+  return set.isEmpty() ? DefaultLineName() : set;  // the address is looked up only when needed
+}
+
+QString Engine::WindowCaption() const {
+  return WithLineName(settings_.LineNameEdit(), QStringLiteral("Quellar v") + QStringLiteral(QUELLAR_VERSION));
 }
 
 void Engine::RestoreGraphButtonClick(const QString &file) {

@@ -13,13 +13,13 @@
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
+#include "common/snapshotpath.h"
 #include "modem/commandset.h"
 #include "modem/modellists.h"
 #include "modem/modemprofile.h"
 #include "parsing/statsparser.h"
 #include "recording/samplecycle.h"
-#include "records/snapshotpath.h"
-#include "services/eventlog.h"
 #include "settings/settings.h"
 
 namespace quellar {
@@ -37,6 +37,7 @@ class SampleSeries;
 class DataStore;
 class Snapshots;
 class GraphDataFiles;
+class GraphHistory;
 class UpdateService;
 class Alerts;
 class TrafficAccount;
@@ -49,6 +50,7 @@ class Uploads;
 class LineTweaks;
 class OptionRules;
 class DueTimer;
+struct LineMetrics;
 
 struct EngineOptions {
   QString ConfigDir;  // empty: "HOME"/.quellar/
@@ -67,11 +69,14 @@ class Engine : public QObject {
   void Load();
   // The shutdown sequence: saves what a normal exit saves. Safe to call more than once.
   void Shutdown();
-  // The program is closing: the "Before closing down" custom commands go out in one last
-  // session first, when any is set (off the main thread, like any session), then Shutdown;
-  // finished runs after that.
+  // The program is closing: the uploads still out finish, the "Before closing down" custom
+  // commands go out in one last session, when any is set (off the main thread, like any
+  // session), the alert mails still out are waited for (at most one mail time-out; those
+  // not sent by then are logged), then Shutdown; finished runs after that.
   void CloseDown(std::function<void()> finished);
   bool WantsClosingRun() const;
+  // True when CloseDown has something to wait for (a closing run, uploads or mails out).
+  bool CloseDownWaits() const;
 
   EventLog &Log() { return log_; }
   Settings &Config() { return settings_; }
@@ -89,6 +94,7 @@ class Engine : public QObject {
   // Graph snapshots and text pages: the camera and save buttons, the schedule, the clean-up.
   Snapshots &Snaps() { return *snapshots_; }
   GraphDataFiles &GraphData() { return *graphData_; }
+  GraphHistory &History() { return *history_; }
   // "Restore graph": shows a graph data file in its graph, pausing recording (after the
   // sample in progress) while it is shown. "Return to normal operation" resumes it.
   void RestoreGraphButtonClick(const QString &file);
@@ -122,6 +128,13 @@ class Engine : public QObject {
   QString ResolvedConfigDir() const { return configDir_; }
   QString SettingsFilePath() const { return configDir_ + QStringLiteral("quellar.ini"); }
   QString DataDir() const { return dataDir_; }
+
+  // The line's name: the "line" label of the metrics ("Line name", else the configuration
+  // folder's name, else the modem's address), and what it would be without the setting.
+  QString LineName() const;
+  QString DefaultLineName() const;
+  // The window caption: the program and its version, led by the line's name when one is set.
+  QString WindowCaption() const;
 
   // True when a modem address and tool are configured, so recording can start.
   bool ModemConfigured() const;
@@ -198,6 +211,7 @@ class Engine : public QObject {
   void AfterAutoSnapshots();
   void UploadSettingChanged(SettingId id);
   bool DeferForUploads(std::function<void()> then);  // false: no upload is out
+  void FinishMailsAndShutdown(std::function<void()> finished);
 
   const Clock &clock_;
   QStringList configProblems_;  // found while resolving the configuration folder
@@ -228,12 +242,14 @@ class Engine : public QObject {
   std::unique_ptr<BandCharts> bandCharts_;
   std::unique_ptr<BandParameters> bands_;
   std::unique_ptr<MaxMin> maxMin_;
+  std::unique_ptr<GraphHistory> history_;  // how much the time graphs keep
   bool pbParamsAsked_ = false;  // the session in progress asks for the band parameters
   std::unique_ptr<WebPages> web_;
   std::unique_ptr<Uploads> uploads_;
   std::unique_ptr<LineTweaks> tweaks_;
   std::unique_ptr<OptionRules> optionRules_;  // options that follow or exclude each other
   double samplesOk_ = 0, samplesFailed_ = 0;  // for /metrics
+  std::unique_ptr<LineMetrics> metrics_;      // the figures /metrics serves now
   bool pausedForRestore_ = false;
   QStringList startupMessages_;  // user messages raised during Load
   DateTime recordingStart_ = 0;

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/snapshotpath.h"
 #include "recording/engine.h"
 #include "recording/settingsbridge.h"
-#include "records/snapshotpath.h"
 #include "services/alerts.h"
 #include "services/datastore.h"
 #include "services/uploads.h"
@@ -60,7 +60,7 @@ void Engine::WireUploads() {
   cycle_.SetStep(SampleStep::WebUpload, [this] {
     if (dataStore_->SavingThisSample())
       uploads_->UploadDataStore(dataStore_->DayFolder(), dataStore_->UploadList(), cycle_.SampleTime());
-    uploads_->UploadWebserverFiles(web_->Options.Folder, cycle_.SampleTime());
+    uploads_->UploadWebserverFiles(web_->Options.Folder, web_->UploadList(), cycle_.SampleTime());
     return StepResult::Next();
   });
   connect(&settings_, &Settings::Changed, this, &Engine::UploadSettingChanged);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "modem/telnetsession.h"
 #include "recording/samplecycle.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 
@@ -82,7 +82,10 @@ void LineTweaks::CustomBoxChange(bool on) {
   emit Changed();
 }
 
+// The newest result replaces the one before: a refusal after a completed tweak must not sit
+// beside "Tweaking command completed".
 void LineTweaks::Fail(const QString &text) {
+  display_.SetVisible(kSuccessLabel, false);
   display_.Set(kFailLabel, text);
   display_.SetVisible(kFailLabel, true);
 }

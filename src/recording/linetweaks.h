@@ -22,9 +22,9 @@
 #include <optional>
 
 #include "common/clock.h"
+#include "common/eventcode.h"
 #include "modem/modemprofile.h"
 #include "modem/tweakcommand.h"
-#include "services/eventcode.h"
 
 namespace quellar {
 

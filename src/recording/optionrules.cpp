@@ -1,5 +1,6 @@
 #include "recording/optionrules.h"
 
+#include "common/safetext.h"
 #include "settings/settings.h"
 
 namespace quellar {
@@ -49,12 +50,61 @@ constexpr StoredTable kStored[] = {
     {SettingId::DSsnr, SettingId::DoSNRpertone, "SNR per tone"},
 };
 
+// Fields that go into a line of a protocol or into curl's configuration: a control character
+// in one would end the line and turn the rest into a command. Refused as typed; a value
+// read from the settings file is refused where it is used.
+struct LineField {
+  SettingId id;
+  const char *caption;  // as the refusal names the field
+};
+constexpr LineField kLineFields[] = {
+    {SettingId::Nameedit, "The modem/router login name"},
+    {SettingId::Passwordedit, "The modem/router password"},
+    {SettingId::DSUploadURL, "The Data Store upload server"},
+    {SettingId::DSUploadDir, "The Data Store upload folder"},
+    {SettingId::DSFTPPort, "The Data Store upload port"},
+    {SettingId::DSUploadUsername, "The Data Store upload user name"},
+    {SettingId::DSUploadPassword, "The Data Store upload password"},
+    {SettingId::DSCAFileEdit, "The Data Store CA certificates file"},
+    {SettingId::WSUploadURL, "The Webserver upload server"},
+    {SettingId::WSUploadDir, "The Webserver upload folder"},
+    {SettingId::WSFTPPort, "The Webserver upload port"},
+    {SettingId::WSUploadUsername, "The Webserver upload user name"},
+    {SettingId::WSUploadPassword, "The Webserver upload password"},
+    {SettingId::WSCAFileEdit, "The Webserver CA certificates file"},
+    {SettingId::SSUploadURL, "The Snapshots upload server"},
+    {SettingId::SSUploadDir, "The Snapshots upload folder"},
+    {SettingId::SSFTPPort, "The Snapshots upload port"},
+    {SettingId::SSUploadUsername, "The Snapshots upload user name"},
+    {SettingId::SSUploadPassword, "The Snapshots upload password"},
+    {SettingId::SSCAFileEdit, "The Snapshots CA certificates file"},
+};
+
 bool On(const Settings &s, SettingId id) { return s.Get(id).toBool(); }
 
 }  // namespace
 
 OptionRules::OptionRules(Settings &settings, QObject *parent) : QObject(parent), s_(settings) {
+  for (const LineField &f : kLineFields) accepted_[int(f.id)] = s_.Get(f.id).toString();
   connect(&s_, &Settings::Changed, this, &OptionRules::Changed);
+}
+
+bool OptionRules::RefuseControlCharacters(SettingId id) {
+  for (const LineField &f : kLineFields) {
+    if (id != f.id) continue;
+    const QString value = s_.Get(id).toString();
+    if (!HasControlCharacter(value)) {
+      accepted_[int(id)] = value;
+      return false;
+    }
+    if (s_.Loading()) return false;
+    const QString text = ControlCharacterRefusal(QLatin1String(f.caption));
+    if (Log) Log(text);
+    Tell(text);
+    s_.Set(id, accepted_.value(int(id)));
+    return true;
+  }
+  return false;
 }
 
 void OptionRules::Tell(const QString &text) {
@@ -62,7 +112,7 @@ void OptionRules::Tell(const QString &text) {
 }
 
 void OptionRules::Changed(SettingId id) {
-  if (s_.Loading() || id == SettingId::Count) return;
+  if (id == SettingId::Count || RefuseControlCharacters(id) || s_.Loading()) return;
   const bool on = On(s_, id);
 
   for (const ExclusivePair &p : kExclusive) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 
@@ -316,7 +316,7 @@ std::optional<DateTime> SampleCycle::NextDue() const {
   if (state_ == RecordingState::Recording) {
     // A clock set back: due now, when Tick brings the grid back to the clock.
     const DateTime now = clock_.NowDateTime();
-    if (ToMs(nextSampleTime_) - ToMs(now) > PeriodSeconds() * int64_t{1000}) return now;
+    if (ToMs(nextSampleTime_) - ToMs(now) > int64_t(SamplePeriodMs())) return now;
     return nextSampleTime_;
   }
   if (state_ == RecordingState::Paused && restartAt_ > 0) return restartAt_;
@@ -342,12 +342,12 @@ void SampleCycle::Tick() {
     return;
   }
   if (state_ != RecordingState::Recording) return;
-  // A clock set back (or the hour a change from summer time repeats) leaves the next sample
-  // more than a period ahead: the grid keeps its phase but comes back to now, so no sample
-  // is lost waiting for the old time to come round again.
-  const int64_t periodMs = PeriodSeconds() * int64_t{1000};
-  if (const int64_t ahead = ToMs(nextSampleTime_) - ToMs(now); ahead > periodMs) {
-    nextSampleTime_ = FromMs(ToMs(nextSampleTime_) - (ahead - 1) / periodMs * periodMs);
+  // A clock set back by more than a period would hold the sampling until it had caught up
+  // again: the next sample is taken now instead, and the grid goes on from it.
+  if (ToMs(nextSampleTime_) - ToMs(now) > int64_t(SamplePeriodMs())) {
+    log_.LogMessage(QStringLiteral("The clock was set back to ") + FormatDateTime(now) +
+                    QStringLiteral("; sampling goes on from now"));
+    nextSampleTime_ = now;
     emit ScheduleChanged();
   }
   if (ToMs(now) < ToMs(nextSampleTime_)) return;

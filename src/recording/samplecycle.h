@@ -20,7 +20,7 @@
 
 #include "common/clock.h"
 #include "common/datetime.h"
-#include "services/eventcode.h"
+#include "common/eventcode.h"
 
 namespace quellar {
 

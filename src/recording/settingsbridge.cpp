@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/safetext.h"
 #include "records/graphdata.h"
 
 namespace quellar {
@@ -41,6 +42,9 @@ QString LoginProblem(const SettingValues &v) {
   const int tool = special ? v.SCommandBox : v.Commandbox;
   if (address.isEmpty() || tool == kToolNotConfigured)
     return QStringLiteral("Please enter the modem/router IP address and other login details as needed");
+  // The login name and password are sent as lines: a line break would send a command.
+  if (!special && (HasControlCharacter(v.Nameedit) || HasControlCharacter(v.Passwordedit)))
+    return ControlCharacterRefusal(QStringLiteral("The modem/router login name or password"));
   return {};
 }
 
@@ -250,6 +254,7 @@ AlertOptions AlertOptionsFromSettings(const SettingValues &v) {
   o.ResyncBox = v.ResyncBox;
   o.EmailAddressEdit = v.EmailAddressEdit;
   o.EmailSubjectEdit = v.EmailSubjectEdit;
+  o.LineName = v.LineNameEdit;
   o.SMTPServerEdit = v.SMTPServerEdit;
   o.SMTPUsernameEdit = v.SMTPUsernameEdit;
   o.EmailFromEdit = v.EmailFromEdit;

@@ -38,17 +38,26 @@ const GraphDataKind *GraphDataKindOfPath(const QString &path);
 
 // Writes points as the file of the graph `name`, replacing any file there only once the new
 // one is whole. False when it could not be written.
+bool WriteGraphXML(const ChartPoints &points, const GraphDataKind &kind, const QString &file);
 bool WriteGraphXML(const std::vector<TChartPoint> &points, const GraphDataKind &kind, const QString &file);
+// Only the points [from, to) of a graph.
+bool WriteGraphXML(const ChartPoints &points, uint32_t from, uint32_t to, const GraphDataKind &kind,
+                   const QString &file);
 
-// A file larger than this is refused before it is read.
+// A file larger than this is refused before it is read, and a file with more points than
+// this is refused when it comes to them: a restore never holds more than a few hundred MB.
 inline constexpr qint64 kMaxGraphDataBytes = qint64(1) << 30;
+inline constexpr size_t kMaxGraphDataPoints = size_t(1) << 23;
 
 struct GraphDataRead {
-  std::vector<TChartPoint> points;
+  ChartPoints points;
   QString error;  // empty: read whole
 };
 // Reads the file of graph kind. Refuses (with a message in error, and no points) a file that
-// is too large, not XML, damaged, of another graph or without points.
+// is not a regular file, too large, not XML, damaged, of another graph or without points,
+// and one with a value or XML item beyond its bound (it stops there, having read no more).
+// Besides our own layout it reads the forms of other installations: times in the system
+// locale's or C/English forms, with or without milliseconds, numbers with "." or ",".
 // allowEmpty: a file without points is whole (the temporary file of an empty graph).
 GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool allowEmpty = false);
 
@@ -60,7 +69,7 @@ GraphDataRead ReadGraphXML(const QString &file, const GraphDataKind &kind, bool 
 #include <map>
 #include <optional>
 
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 
@@ -86,6 +95,12 @@ class GraphDataFiles {
   // Saves every graph whose box (stop or exit box, by control name) is in checked and that
   // has points.
   void SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now);
+  // Before a graph lets its oldest points go: writes the first `count` of them into a file of
+  // their own, prefix + Name + "-history" + suffix, made as a save's. Returns its path, or
+  // empty (with event 41 or the folder message logged) when it could not be written.
+  QString SaveOldest(const GraphDataKind &kind, int count, const QDateTime &now);
+  // The kind a chart keeps files as, or null.
+  const GraphDataKind *KindOf(const TLinechart &chart) const;
 
   // Shows the chosen file in its graph (the first graph name in the path). False, with the
   // graph as it was, when the file cannot be used.
@@ -107,7 +122,7 @@ class GraphDataFiles {
 
  private:
   QString TempPath(const GraphDataKind &kind) const;
-  void Fill(const GraphDataKind &kind, TLinechart &chart, const std::vector<TChartPoint> &points, bool autoscale);
+  void Fill(const GraphDataKind &kind, TLinechart &chart, const ChartPoints &points, bool autoscale);
 
   struct Restored {
     QString tempFile;

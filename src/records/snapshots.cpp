@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <utility>
 
 #include "common/datetime.h"
+#include "common/eventlog.h"
+#include "common/textlines.h"
 #include "records/graphdata.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 
@@ -228,7 +230,8 @@ bool Snapshots::SaveTextPageOf(const QString &button, const QDateTime &now) {
     if (button != QLatin1String(t.button) || (*t.needs && !Options.On(t.needs))) continue;
     found = true;
     const QString text = TextOf ? TextOf(QLatin1String(t.source)) : QString();
-    const PageSave result = SaveTextPage(paths_, log_, now, t.page, text.split(u'\n'), folderConfirmed_);
+    // One line end throughout, whatever the view holds (a modem's CR LF, a lone CR).
+    const PageSave result = SaveTextPage(paths_, log_, now, t.page, WithLineFeeds(text).split(u'\n'), folderConfirmed_);
     if (result == PageSave::FolderUnwritable) return false;
     if (result == PageSave::WriteFailed) {
       if (t.page.name == QLatin1String("AverageErrors"))
@@ -244,8 +247,20 @@ bool Snapshots::SaveTextPageOf(const QString &button, const QDateTime &now) {
 // ---- Automatic runs -------------------------------------------------------------------
 
 bool Snapshots::TakeAutoSnapshots(const QDateTime &now) {
-  if (!CanWriteToDir(SnapshotFolder(paths_), log_)) return false;
+  // A run that cannot save counts as a run all the same: the next one is due an interval
+  // later, not at the next tick. An unwritable folder is said once per spell of failed runs.
   lastAuto_ = now;
+  const QString folder = SnapshotFolder(paths_);
+  if (!IsWritableDir(folder)) {
+    if (!std::exchange(autoFailing_, true)) {
+      log_.LogEvent(ev::SnapshotDirReadOnly);
+      log_.LogMessage(QStringLiteral("Unable to write to snapshots directory ") + folder +
+                      QStringLiteral("; automatic snapshots are skipped until it can be written"));
+    }
+    return false;
+  }
+  if (std::exchange(autoFailing_, false))
+    log_.LogMessage(QStringLiteral("Automatic snapshots are saved again in ") + folder);
   if (Refresh) Refresh(Options);
   bool saved = false;
   for (const char *button : kAutoOrder) {

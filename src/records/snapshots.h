@@ -19,7 +19,7 @@
 #include <optional>
 #include <span>
 
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 
@@ -137,7 +137,8 @@ class Snapshots {
   bool SaveTextPageOf(const QString &button, const QDateTime &now);
 
   // One automatic run: the autosave graphs, then the autosave text pages. False when the
-  // snapshot folder cannot be written.
+  // snapshot folder cannot be written (said once per spell of such runs; the run still
+  // counts, so the schedule goes on as if it had been taken).
   bool TakeAutoSnapshots(const QDateTime &now);
   // Called on each tick of the sampling cycle: an automatic run when one is due, and the
   // daily clean-up. True when an automatic run was taken.
@@ -169,6 +170,7 @@ class Snapshots {
   QDateTime lastAuto_;
   QDateTime lastCleanUp_;
   bool folderConfirmed_ = false;
+  bool autoFailing_ = false;  // automatic runs find the folder unwritable, and that was said
 };
 
 }  // namespace quellar

@@ -2,9 +2,11 @@
 
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
+#include "common/eventlog.h"
+#include "common/linename.h"
 #include "common/numbers.h"
-#include "services/eventlog.h"
 #include "services/mailmessage.h"
 
 namespace quellar {
@@ -39,6 +41,9 @@ Alerts::Alerts(EventLog &log, const Clock &clock, QObject *parent)
   timer9_ = new QTimer(this);
   timer9_->setInterval(1000);
   connect(timer9_, &QTimer::timeout, this, &Alerts::Timer9Timer);
+  finishBound_ = new QTimer(this);
+  finishBound_->setSingleShot(true);
+  connect(finishBound_, &QTimer::timeout, this, &Alerts::GiveUpMails);
 }
 
 Alerts::~Alerts() = default;
@@ -231,7 +236,7 @@ void Alerts::Mail(const QString &text, bool resyncMail) {
     o.EmailSubjectEdit = kDefaultSubject;
     if (SubjectDefaulted) SubjectDefaulted(kDefaultSubject);
   }
-  AlertMail mail{o.EmailFromEdit, o.EmailAddressEdit, o.EmailSubjectEdit, text};
+  AlertMail mail{o.EmailFromEdit, o.EmailAddressEdit, WithLineName(o.LineName, o.EmailSubjectEdit), text};
   SmtpRequest r;
   r.Server = o.SMTPServerEdit;
   r.Port = o.SMTPPortEdit;
@@ -245,11 +250,57 @@ void Alerts::Mail(const QString &text, bool resyncMail) {
   r.Message = AlertMessageLines(mail, clock_.Now()).join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
   r.TimeoutMs = MailTimeoutMs;
   if (resyncMail) resyncInFlight_ = true;
-  sender_.Send(std::move(r), [this, text, resyncMail](const SmtpResult &result) { Report(text, result, resyncMail); });
+  mailsOut_.push_back(text);
+  sender_.Send(std::move(r), [this, text, resyncMail](const SmtpResult &result) {
+    mailsOut_.pop_front();
+    Report(text, result, resyncMail);
+    if (finished_ && sender_.Outstanding() == 0) {
+      finishBound_->stop();
+      std::exchange(finished_, nullptr)();
+    }
+  });
+}
+
+void Alerts::FinishMails(int boundMs, std::function<void()> done) {
+  if (sender_.Outstanding() == 0) {
+    done();
+    return;
+  }
+  finished_ = std::move(done);
+  finishBound_->start(boundMs);
+}
+
+void Alerts::GiveUpMails() {
+  sender_.Abandon();
+  for (const QString &text : std::exchange(mailsOut_, {}))
+    log_.LogMessage(QStringLiteral("Email alert not sent (the program closed before the mail server answered): "
+                                   "\"Alert: ") +
+                    text + u'"');
+  if (finished_) std::exchange(finished_, nullptr)();
+}
+
+// What became of the password's encryption, said once per run.
+void Alerts::NoteEncryption(const SmtpResult &result) {
+  const QString server = Options.SMTPServerEdit.trimmed() + u':' + Options.SMTPPortEdit.trimmed();
+  if (result.PasswordInClear && !clearPasswordNoted_) {
+    clearPasswordNoted_ = true;
+    log_.LogMessage(QStringLiteral("The mail server %1 offers no encryption: the SMTP password was sent unencrypted, "
+                                   "as the encryption \"None\" allows. Choose STARTTLS or SSL/TLS if the server "
+                                   "has it")
+                        .arg(server));
+  }
+  if (result.NoTlsOnPort25 && !port25RefusalNoted_) {
+    port25RefusalNoted_ = true;
+    log_.LogMessage(QStringLiteral("The mail server %1 offers no STARTTLS: the SMTP password is not sent unencrypted "
+                                   "over port 25. Use the server's submission port with STARTTLS or SSL/TLS, or "
+                                   "choose the encryption \"None\" with another port to send it unencrypted")
+                        .arg(server));
+  }
 }
 
 // The result of one mail, on the main thread in the order the mails were sent.
 void Alerts::Report(const QString &text, const SmtpResult &result, bool resyncMail) {
+  NoteEncryption(result);
   QString line;
   switch (result.Stage) {
     case SmtpStage::Sent:

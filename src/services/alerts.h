@@ -7,7 +7,8 @@
 // Everything here runs on the main thread, inside the sample. A mail is handed to the
 // MailSender, which talks SMTP on its own thread; its result comes back on the main thread,
 // in the order the mails were sent, and is reported then. A slow or dead mail server
-// therefore never holds up a sample.
+// therefore never holds up a sample. When the program closes, the mails still out are
+// waited for within one mail time-out, and each one that could not be sent is logged.
 //
 // Levels: each trigger's level is read from its text when recording starts, after every
 // resync, and before the checks of a sample once its text was edited. An alert of the fall
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 
 #include "common/clock.h"
@@ -50,6 +52,7 @@ struct AlertOptions {
   bool ResyncBox = false;
   QString EmailAddressEdit;
   QString EmailSubjectEdit = QStringLiteral("Quellar alert");
+  QString LineName;  // [webserver] "Line name" as set: it leads the subject
   QString SMTPServerEdit;
   QString SMTPUsernameEdit;
   QString EmailFromEdit;
@@ -126,6 +129,9 @@ class Alerts : public QObject {
   void AfterSample();
   // "Test": the test mail, unless the subject is empty.
   void TestButtonClick();
+  // The program is closing: done runs once every mail still out has its result, or after
+  // boundMs, when the rest are given up and each is logged as not sent.
+  void FinishMails(int boundMs, std::function<void()> done);
 
   // The tray alarm: red and flashing after three failed samples, blue again afterwards.
   void StartAlarmFlash();
@@ -140,6 +146,8 @@ class Alerts : public QObject {
   bool MarginReturnedState() const { return marginReturned_; }
   bool ResyncMailPending() const { return resyncPending_; }
   int FailedResyncMails() const { return failedMails_; }
+  // Mails handed to the sender whose result has not come back.
+  int MailsOut() const { return int(mailsOut_.size()); }
   MailSender &Sender() { return sender_; }
 
  private:
@@ -148,6 +156,8 @@ class Alerts : public QObject {
   const QString &LevelText(Trigger t) const;
   void Mail(const QString &text, bool resyncMail);
   void Report(const QString &text, const SmtpResult &result, bool resyncMail);
+  void NoteEncryption(const SmtpResult &result);
+  void GiveUpMails();
 
   EventLog &log_;
   const Clock &clock_;
@@ -162,6 +172,11 @@ class Alerts : public QObject {
   int failedMails_ = 0;          // failed attempts at the pending resync mail
   QString trayIcon_ = QStringLiteral("BLUE");
   QTimer *timer9_ = nullptr;
+  std::deque<QString> mailsOut_;  // the texts of the mails out, in sending order
+  std::function<void()> finished_;  // the close-down waiting for them
+  QTimer *finishBound_ = nullptr;
+  bool clearPasswordNoted_ = false;  // each said once per run
+  bool port25RefusalNoted_ = false;
 };
 
 }  // namespace quellar

@@ -1,7 +1,7 @@
 #include "services/attenuationlog.h"
 
+#include "common/eventlog.h"
 #include "common/numbers.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 

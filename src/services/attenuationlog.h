@@ -12,7 +12,7 @@
 
 #include "common/clock.h"
 #include "common/datetime.h"
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 

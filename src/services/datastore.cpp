@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "common/boundedfile.h"
 #include "common/datastorerecord.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -144,6 +146,7 @@ QString DataStore::TargetFolder() {
 }
 
 void DataStore::Failed(const QString &message, const QString &why) {
+  ++lost_;
   if (failing_) return;  // reported already: one message per spell of failures
   failing_ = true;
   log_.LogMessage(message);
@@ -154,18 +157,29 @@ void DataStore::Failed(const QString &message, const QString &why) {
 void DataStore::Succeeded() {
   if (!failing_) return;
   failing_ = false;
-  log_.LogMessage(QStringLiteral("Data store saving again in ") + Options.DataFolderEdit);
+  log_.LogMessage(QStringLiteral("Data store saving again in ") + Options.DataFolderEdit +
+                  QStringLiteral(" (%1 files or records could not be saved meanwhile)").arg(std::exchange(lost_, 0)));
 }
 
 bool DataStore::AppendRecord(const QString &path, const QByteArray &line) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Without waiting: a FIFO put in the file's place must not hold the sample, nor swallow
+  // records unseen. Only a regular file takes a record.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) {
     Failed(QStringLiteral("Unable to save stats in Data Store"), path + QStringLiteral(": ") + ErrnoText());
     return false;
   }
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  off_t size = ok ? st.st_size : 0;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const QString why = known ? u' ' + NotRegularProblem(st.st_mode) : QStringLiteral(": ") + ErrnoText();
+    ::close(fd);
+    Failed(QStringLiteral("Unable to save stats in Data Store"), path + why);
+    return false;
+  }
+  bool ok = true;
+  off_t size = st.st_size;
   if (ok) {
     const qint64 cut = CutTornLine(fd, size);
     ok = cut >= 0;
@@ -242,16 +256,14 @@ QStringList DataStore::UploadList() const {
 
 bool DataStore::ChangeFolder(const QString &folder) {
   QString path = QDir::cleanPath(folder) + u'/';
-  if (folder.isEmpty() || !QDir().mkpath(path)) {
+  if (folder.isEmpty() || !MakeFolder(path)) {
     log_.LogMessage(QStringLiteral("Unable to create new directory \"") + path +
                     QStringLiteral(". Previous location retained."));
     return false;
   }
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                  QFileDevice::ReadOther | QFileDevice::ExeOther);
   Options.DataFolderEdit = path;
   failing_ = false;
+  lost_ = 0;
   log_.LogMessage(QStringLiteral("Data store folder is ") + path);
   return true;
 }

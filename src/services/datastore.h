@@ -6,8 +6,10 @@
 //
 // Nothing written here can tear: a record line goes out in one append and a line torn by a
 // power cut or a full disk is cut away before the next one; a per-sample file or an archive
-// is built under a temporary name and renamed into place. A folder that cannot be written
-// is reported once, recording goes on, and the next good write says so.
+// is built under a temporary name and renamed into place. A record goes only into a regular
+// file: a FIFO or device in the place of "Stats.log" is refused, never written to. A folder
+// or file that cannot be written is reported once, recording goes on, and the next good
+// write says so and how much could not be saved meanwhile.
 //
 // Main thread only; the work of one sample is a few small writes.
 
@@ -80,6 +82,7 @@ class DataStore {
   QStringList archives_;  // the archives written at this sample, by table name
   QStringList tables_;
   bool failing_ = false;        // the last write failed and was reported: quiet until one works
+  int lost_ = 0;                // what could not be saved in this spell of failures
   bool folderFailing_ = false;  // the day folder could not be made, and that was reported
 };
 

@@ -25,7 +25,13 @@ struct AlertMail {
   QString Text;     // the alert text
 };
 
-// The lines of the message: From, To, Date, Subject, two empty lines, the alert text.
+// A header value as a mail reader expects it: printable ASCII as it is, anything else as
+// RFC 2047 encoded words (UTF-8, Base64), folded onto continuation lines so that no word
+// is longer than 75 characters and no character is cut in two.
+QString EncodeHeaderText(const QString &text);
+
+// The lines of the message: From, To, Date, Subject (encoded when it is not plain ASCII),
+// the MIME headers of UTF-8 text, two empty lines, the alert text.
 QStringList AlertMessageLines(const AlertMail &mail, const QDateTime &now);
 
 }  // namespace quellar

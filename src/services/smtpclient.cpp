@@ -21,6 +21,8 @@ std::once_flag curlGlobal;
 // The state one dialogue shares with libcurl's callbacks (all on the worker thread).
 struct Dialogue {
   SmtpStage reached = SmtpStage::Login;  // the stage of the last command sent
+  bool tls = false;                      // TLS carries the dialogue (from the start or after STARTTLS)
+  bool clearAuth = false;                // AUTH went out before TLS did
   QByteArray body;
   size_t offset = 0;
   std::string caFile;
@@ -38,10 +40,13 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
 // "MAIL FROM" is the sender's, after "RCPT TO" the recipient's, after "DATA" the message's.
 // Only the command word is looked at (an AUTH line carries the password and is never kept).
 int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *userp) {
-  if (type != CURLINFO_HEADER_OUT) return 0;
   auto *d = static_cast<Dialogue *>(userp);
+  if (type == CURLINFO_SSL_DATA_OUT) d->tls = true;
+  if (type != CURLINFO_HEADER_OUT) return 0;
   const std::string_view line(data, size);
-  if (StartsWith(line, "MAIL FROM:"))
+  if (StartsWith(line, "AUTH"))
+    d->clearAuth = d->clearAuth || !d->tls;
+  else if (StartsWith(line, "MAIL FROM:"))
     d->reached = SmtpStage::Sender;
   else if (StartsWith(line, "RCPT TO:"))
     d->reached = SmtpStage::Recipient;
@@ -135,7 +140,10 @@ SmtpResult SendSmtp(const SmtpRequest &r, const std::atomic<bool> *cancel) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(r.TimeoutMs));
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(r.TimeoutMs));
-  curl_easy_setopt(c, CURLOPT_USE_SSL, long(r.ImplicitTls || r.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  // A login over port 25 is made under STARTTLS or not at all.
+  const bool tlsForPassword = !user.empty() && port == QLatin1String("25");
+  curl_easy_setopt(c, CURLOPT_USE_SSL,
+                   long(r.ImplicitTls || r.RequireTls || tlsForPassword ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!d.caFile.empty()) {
@@ -163,10 +171,13 @@ SmtpResult SendSmtp(const SmtpRequest &r, const std::atomic<bool> *cancel) {
 
   const CURLcode rc = curl_easy_perform(c);
   std::fill(password.begin(), password.end(), '\0');
-  if (rc == CURLE_OK) return {SmtpStage::Sent, {}};
+  SmtpResult result{d.reached, {}};
+  if (rc == CURLE_OK) result.Stage = SmtpStage::Sent;
   if (rc == CURLE_OUT_OF_MEMORY || rc == CURLE_FAILED_INIT || rc == CURLE_UNSUPPORTED_PROTOCOL)
-    return {SmtpStage::Error, QString::fromUtf8(curl_easy_strerror(rc))};
-  return {d.reached, {}};
+    result = {SmtpStage::Error, QString::fromUtf8(curl_easy_strerror(rc))};
+  result.PasswordInClear = d.clearAuth;
+  result.NoTlsOnPort25 = rc == CURLE_USE_SSL_FAILED && tlsForPassword && !r.ImplicitTls && !r.RequireTls;
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +195,7 @@ MailSender::~MailSender() {
   if (worker_.joinable()) worker_.join();
 }
 
-void MailSender::Send(SmtpRequest request, std::function<void(const SmtpResult &)> done) {
+uint64_t MailSender::Send(SmtpRequest request, std::function<void(const SmtpResult &)> done) {
   const uint64_t id = nextId_++;
   done_.emplace(id, std::move(done));
   {
@@ -193,6 +204,17 @@ void MailSender::Send(SmtpRequest request, std::function<void(const SmtpResult &
   }
   if (!worker_.joinable()) worker_ = std::thread(&MailSender::Run, this);
   wake_.notify_one();
+  return id;
+}
+
+std::vector<uint64_t> MailSender::Abandon() {
+  std::vector<uint64_t> ids;
+  for (const auto &entry : done_) ids.push_back(entry.first);  // the map is in sending order
+  done_.clear();  // a result still on its way finds no one to hand it to
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  cancel_ = true;  // ends the dialogue in progress; the worker clears it with the next job
+  return ids;
 }
 
 void MailSender::Run() {
@@ -204,6 +226,7 @@ void MailSender::Run() {
       if (stopping_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
+      cancel_ = false;  // under the lock: an Abandon after this point cancels this job
     }
     SmtpResult result;
     try {

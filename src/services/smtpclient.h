@@ -9,6 +9,12 @@
 // bounded by a time-out. The password goes to libcurl only: never into a URL, a message or
 // a command line.
 //
+// Without TLS asked for, a password is sent unencrypted only where the user can have meant
+// it: on port 25 (where mail servers relay, and where an attacker on the way would strip
+// STARTTLS) a login needs STARTTLS, and the dialogue stops before AUTH without it; on any
+// other port the password goes as the server takes it, and the result says when that was
+// without encryption.
+//
 // MailSender runs the dialogues one after another on a worker thread of its own and hands
 // each result back on the owner's (main) thread, in the order the mails were given, through
 // a queued call. The main thread never waits for the network.
@@ -24,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quellar {
 
@@ -54,6 +61,8 @@ enum class SmtpStage {
 struct SmtpResult {
   SmtpStage Stage = SmtpStage::Error;
   QString Error;
+  bool PasswordInClear = false;  // AUTH went out without encryption (no TLS was offered)
+  bool NoTlsOnPort25 = false;    // a login on port 25 was not made: the server offered no STARTTLS
 };
 
 // One blocking dialogue. cancel, when set during the dialogue, ends it early (as Login or
@@ -73,10 +82,14 @@ class MailSender : public QObject {
   ~MailSender() override;
 
   // Queues one mail; done runs on this object's thread with the result, after the results of
-  // every mail queued before it.
-  void Send(SmtpRequest request, std::function<void(const SmtpResult &)> done);
+  // every mail queued before it. Returns the mail's number (rising in sending order).
+  uint64_t Send(SmtpRequest request, std::function<void(const SmtpResult &)> done);
   // Mails queued or in progress whose result has not been handed back yet.
   int Outstanding() const { return int(done_.size()); }
+  // Gives up every mail whose result has not been handed back: the dialogue in progress is
+  // ended, the queue dropped, and none of their results will come. Returns their numbers in
+  // sending order. Later mails are sent as usual.
+  std::vector<uint64_t> Abandon();
 
  private:
   struct Job {

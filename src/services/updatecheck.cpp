@@ -6,8 +6,10 @@
 #include <QUrl>
 
 #include "common/displayvalues.h"
-#include "services/eventcode.h"
-#include "services/eventlog.h"
+#include "common/eventcode.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
+#include "common/safetext.h"
 #include "services/httpget.h"
 #include "settings/atomicfile.h"
 
@@ -49,12 +51,13 @@ QString VersionText(int major, int minor, int revision) {
 }
 
 QString PlainFileName(const QString &name) {
-  QString plain = name.trimmed();
-  plain.replace(u'\\', u'/');
-  plain = plain.section(u'/', -1);
-  if (plain.isEmpty() || plain == QStringLiteral("..") || plain.startsWith(u'.')) return {};
-  for (QChar c : plain)
-    if (c.unicode() < 32 || c == u':') return {};
+  const QString plain = name.trimmed();
+  // A name with a folder in it (either separator), a hidden or dot name, a control character
+  // or the name of a file Quellar keeps is no download: the site gets no say in where a
+  // file goes or what it replaces.
+  if (plain.isEmpty() || plain.startsWith(u'.') || plain.contains(u'/') || plain.contains(u'\\') ||
+      plain.contains(u':') || HasControlCharacter(plain) || plain.toUtf8().size() > 200 || IsKeptFileName(plain))
+    return {};
   return plain;
 }
 
@@ -138,38 +141,59 @@ void UpdateService::CheckUpdateButtonClick() {
   });
 }
 
+QString UpdateService::DownloadFolder() const {
+  // The configuration folder holds the settings, the key and the trusted host keys: a
+  // download never lands there, but in a folder of its own inside it.
+  const QString own = Options.ConfigFolder.isEmpty() ? QString() : Options.ConfigFolder + QStringLiteral("Downloads/");
+  QString chosen = Options.DownloadDirEdit.trimmed();
+  if (chosen.isEmpty()) return own;
+  if (!chosen.endsWith(u'/')) chosen += u'/';
+  const QString canonical = QFileInfo(chosen).canonicalFilePath();
+  if (!own.isEmpty() && !canonical.isEmpty() && canonical == QFileInfo(Options.ConfigFolder).canonicalFilePath())
+    return own;
+  return chosen;
+}
+
 void UpdateService::DownloadButtonClick() {
   if (VersionList.size() < 7) return;
   const QString name = PlainFileName(VersionList[2]);
-  QString folder = Options.DownloadDirEdit;
-  if (!folder.endsWith(u'/')) folder += u'/';
   if (name.isEmpty()) {
-    // The site named no usable file (a folder, "..", nothing): nothing is fetched.
-    log_.LogMessage(QStringLiteral("The update site names no usable file for the download: \"") +
-                    VersionList[2].left(200) + u'"');
+    // The site named no usable file (a path, a dot name, one of our own files, nothing):
+    // nothing is fetched.
+    QString shown = VersionList[2].left(200);
+    for (QChar &c : shown)
+      if (HasControlCharacter(QStringView(&c, 1))) c = u'?';
+    log_.LogMessage(QStringLiteral("The update site names no usable file for the download: \"") + shown + u'"');
     return DownloadDone(false, {}, {});
   }
   display_.SetVisible(QStringLiteral("DownloadingLabel"), true);
-  Download(Url(QStringLiteral("/files/") + QString::fromUtf8(QUrl::toPercentEncoding(name))), folder + name, 1);
+  Download(Url(QStringLiteral("/files/") + QString::fromUtf8(QUrl::toPercentEncoding(name))), name, 1);
 }
 
-void UpdateService::Download(const QString &url, const QString &target, int attempt) {
-  http_->Get(url, RequestTimeoutMs, [this, url, target, attempt](const HttpResult &r) {
+void UpdateService::Download(const QString &url, const QString &name, int attempt) {
+  http_->Get(url, RequestTimeoutMs, [this, url, name, attempt](const HttpResult &r) {
     const bool ok = r.Completed && r.Status >= 100 && r.Status <= 299;
     if (!ok && attempt < 3) {
       QTimer::singleShot(RetryWaitsMs[size_t(attempt - 1)], this,
-                         [this, url, target, attempt] { Download(url, target, attempt + 1); });
+                         [this, url, name, attempt] { Download(url, name, attempt + 1); });
       return;
     }
     display_.SetVisible(QStringLiteral("DownloadingLabel"), false);
+    if (!ok) return DownloadDone(false, {}, {});
+    // Saved as a new file: a file of that name already there keeps its contents, the new one
+    // takes a numbered name beside it.
+    const QString folder = DownloadFolder();
     QString why;
-    const bool saved =
-        ok && WriteFileAtomically(target, r.Body,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                      QFileDevice::ReadOther,
-                                  &why);
-    if (ok && !saved) log_.LogMessage(QStringLiteral("Unable to save ") + target + QStringLiteral(": ") + why);
-    DownloadDone(saved, target, VersionList.value(0));
+    QString saved;
+    if (!QDir().mkpath(folder))
+      why = QStringLiteral("the folder cannot be made");
+    else
+      saved = WriteNewFile(folder, name, r.Body,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther,
+                           &why);
+    if (saved.isEmpty()) log_.LogMessage(QStringLiteral("Unable to save ") + folder + name + QStringLiteral(": ") + why);
+    DownloadDone(!saved.isEmpty(), saved, VersionList.value(0));
   });
 }
 

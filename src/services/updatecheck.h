@@ -3,7 +3,9 @@
 // The site is the user's setting (empty: no site, no requests). The update check compares
 // the site's version file with the running version and, when a newer one exists, shows its
 // change log on the "Upgrade" page and offers the file for download; the download is only
-// saved, never run or opened. The address lookup records the line's public address when it
+// saved, never run or opened, under the plain name the site gives, as a new file (never
+// replacing one) in the download folder ("Downloads" in the configuration folder unless the
+// user chose another; never the configuration folder itself). The address lookup records the line's public address when it
 // changes.
 //
 // Requests run off the main thread (HttpGet); their results are applied on the main thread
@@ -30,8 +32,9 @@ class HttpGet;
 struct UpdateOptions {
   bool CheckUpdateBox = true;  // "Automatically check for updates"
   int FrequencyBox = 1;        // "Check every" 1..14 days
-  QString DownloadDirEdit;     // with a trailing separator
+  QString DownloadDirEdit;     // with a trailing separator; empty: <ConfigFolder>Downloads/
   QString UpdateSiteEdit;      // base URL of the update site; empty: none
+  QString ConfigFolder;        // never the download folder: its "Downloads" is used instead
 };
 
 struct Version {
@@ -43,8 +46,9 @@ struct Version {
 Version ParseVersion(const QString &text);
 // "6.1" for revision 0, else "6.1.2".
 QString VersionText(int major, int minor, int revision);
-// The last path element of a name from the site: no folders, no "..", nothing hidden.
-// Empty when nothing usable is left.
+// The site's name for the download when it is a plain file name: empty for a path (with
+// either separator), a hidden or dot name, a control character, or the name of a file
+// Quellar keeps ("quellar.ini", "known_hosts", ...).
 QString PlainFileName(const QString &name);
 
 class UpdateService : public QObject {
@@ -101,7 +105,9 @@ class UpdateService : public QObject {
  private:
   QString Url(const QString &path) const;
   void FinishCheck(int result, const std::function<void(int)> &done);
-  void Download(const QString &url, const QString &target, int attempt);
+  // Where downloads go: the chosen folder, never the configuration folder.
+  QString DownloadFolder() const;
+  void Download(const QString &url, const QString &name, int attempt);
   void DownloadDone(bool ok, const QString &target, const QString &newVersion);
 
   EventLog &log_;

@@ -6,10 +6,13 @@
 #include <QProcess>
 #include <QTimer>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
+#include "common/safetext.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -127,8 +130,47 @@ bool WebUploadDue(DateTime lastAttempt, DateTime sampleTime, int rateMinutes) {
   return SecondsBetween(lastAttempt, sampleTime) >= int64_t(rateMinutes) * 60 - 5;
 }
 
+QStringList SendableFiles(const QString &folder, const QStringList &names, QStringList *notes) {
+  QStringList sendable;
+  const QByteArray local = QFile::encodeName(WithSlash(folder));
+  for (const QString &name : names) {
+    QString why;
+    struct stat st {};
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\'))
+      ;  // left to PlanUpload, which says why such a name cannot be sent
+    else if (name.startsWith(u'.'))
+      why = QStringLiteral("a hidden file is never sent");
+    else if (IsPrivateFileName(name))
+      why = QStringLiteral("a file Quellar keeps is never sent");
+    else if (::lstat((local + QFile::encodeName(name)).constData(), &st) != 0)
+      why = QStringLiteral("it is not there");
+    else if (!S_ISREG(st.st_mode))
+      why = QStringLiteral("not a regular file: a link, a folder or a device is never sent");
+    else if (st.st_nlink != 1)
+      why = QStringLiteral("a file with other names (a hard link) is never sent");
+    if (why.isEmpty())
+      sendable << name;
+    else if (notes)
+      *notes << QStringLiteral("Not uploaded: \"") + name + QStringLiteral("\" (") + why + u')';
+  }
+  return sendable;
+}
+
 CurlPlan PlanUpload(const UploadRequest &r, const UploadOptions &o, const QString &curl) {
   CurlPlan plan;
+  // Each of these goes into a line curl sends or reads: a line break would add commands.
+  const QString word = QLatin1String(TextsOf(ServiceOf(r.Kind)).word);
+  const std::pair<const QString *, const char *> fields[] = {
+      {&r.Account.UploadURL, "server"}, {&r.Account.UploadDir, "folder"}, {&r.Account.FTPPort, "port"},
+      {&r.Account.Username, "user name"}, {&r.Account.Password, "password"},
+      {&r.Account.CAFile, "CA certificates file"}};
+  for (auto [value, field] : fields) {
+    if (!HasControlCharacter(*value)) continue;
+    plan.Refusal << ControlCharacterRefusal(QStringLiteral("The ") + word + QStringLiteral(" upload ") +
+                                            QLatin1String(field))
+                 << kLoginFailed;
+    return plan;
+  }
   QStringList names;
   for (const QString &name : r.Files) {
     // curl names the remote file after what follows a backslash: such a name cannot arrive.
@@ -279,8 +321,12 @@ void Uploads::Run(const QString &program, const QStringList &arguments, const Cu
 }
 
 void Uploads::UploadFiles(const UploadRequest &request, std::function<void(bool)> done) {
-  const CurlPlan plan = PlanUpload(request, Options, CurlLocation);
-  for (const QString &line : plan.Notes) log_.LogMessage(line);
+  // curl opens the files itself: what it may open is decided here, once.
+  QStringList notes;
+  UploadRequest checked = request;
+  checked.Files = SendableFiles(request.LocalFolder, request.Files, &notes);
+  const CurlPlan plan = PlanUpload(checked, Options, CurlLocation);
+  for (const QString &line : notes + plan.Notes) log_.LogMessage(line);
   if (!plan.Refusal.isEmpty()) {
     for (const QString &line : plan.Refusal) log_.LogMessage(line);
     done(false);
@@ -376,7 +422,7 @@ void Uploads::UploadDataStore(const QString &dayFolder, const QStringList &names
   Enqueue(UploadService::DataStore, std::move(job));
 }
 
-void Uploads::UploadWebserverFiles(const QString &webFolder, DateTime sampleTime) {
+void Uploads::UploadWebserverFiles(const QString &webFolder, const QStringList &names, DateTime sampleTime) {
   if (!Options.DoUploadWS || !WebUploadDue(lastWebserverUpload_, sampleTime, Options.WSUploadRate)) return;
   // The folder is sent whole each time: while one upload is out, the next sample tries again.
   const ServiceState &st = state(UploadService::Webserver);
@@ -386,7 +432,7 @@ void Uploads::UploadWebserverFiles(const QString &webFolder, DateTime sampleTime
   job.request.Kind = UploadKind::Webserver;
   job.request.LocalFolder = webFolder;
   job.request.Account = Options.Webserver;
-  job.request.Files = QDir(webFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  job.request.Files = names;
   job.request.SampleTime = sampleTime;
   job.done = [this](bool ok) { CountResult(UploadService::Webserver, ok); };
   Enqueue(UploadService::Webserver, std::move(job));

@@ -7,7 +7,9 @@
 // the service off and raise the upload alert.
 //
 // One upload is two curl runs: a login check against the server's folder, then one run that
-// sends all files of the upload at once. The account and the trust settings reach curl only
+// sends all files of the upload at once. Only regular files of their own go, never through a
+// link, never a hidden file or one Quellar keeps; an account field with a control character
+// (which would become a command of its own) stops the upload before curl runs. The account and the trust settings reach curl only
 // through its configuration on standard input ("-K -"), never through its arguments, which
 // any user of the machine can read. Server verification stays on: TLS certificates against
 // the system's or the service's CA file, SFTP host keys against a known_hosts file.
@@ -120,7 +122,12 @@ QString SchemeOf(UploadSecurity security);
 QString SnapshotRemoteFolder(const QString &uploadDir, const QString &date);
 // A webserver upload is due WSUploadRate minutes (less 5 s) after the last attempt.
 bool WebUploadDue(DateTime lastAttempt, DateTime sampleTime, int rateMinutes);
-// Everything UploadFiles decides before curl runs (curl's location is checked too).
+// The names of folder that an upload may hand to curl: visible, regular files of their own
+// (never a link, a folder, a device or a hard-linked file) and never a file Quellar keeps.
+// Each name left out gets a line in notes. Names with a separator are left to PlanUpload.
+QStringList SendableFiles(const QString &folder, const QStringList &names, QStringList *notes);
+// Everything UploadFiles decides before curl runs (curl's location is checked too). An
+// account field with a control character is refused: nothing runs.
 CurlPlan PlanUpload(const UploadRequest &request, const UploadOptions &options, const QString &curl);
 
 // Runs program with arguments, input written to its standard input (then closed), its output
@@ -152,8 +159,8 @@ class Uploads : public QObject {
 
   // The data store's files of this sample (names in dayFolder), into remote folder/date/.
   void UploadDataStore(const QString &dayFolder, const QStringList &names, DateTime sampleTime);
-  // Every file directly in the webserver folder, when due.
-  void UploadWebserverFiles(const QString &webFolder, DateTime sampleTime);
+  // The web pages' files (names in webFolder), when due.
+  void UploadWebserverFiles(const QString &webFolder, const QStringList &names, DateTime sampleTime);
   // The PNG and text copies in <snapshot folder>Uploads, into remote folder/today/; the
   // folder is emptied of what was there once the attempt has ended.
   void UploadSnapshots(const QString &snapshotFolder, DateTime now);

@@ -30,6 +30,13 @@ bool ReplaceFileUnsynced(const QString &path, const QByteArray &data,
 
 namespace quellar {
 
+// Writes data whole into a new file in folder: under name when that is free, else under
+// "stem (2).ext", "stem (3).ext", ... ("quellar-9.0 (2).tar.gz"). Nothing that is there is
+// ever replaced or written through, whatever it is (a file, a link, a folder). Returns the
+// path written, empty on failure (error, when given, says why).
+QString WriteNewFile(const QString &folder, const QString &name, const QByteArray &data,
+                     QFileDevice::Permissions permissions, QString *error = nullptr);
+
 // Moves a file that cannot be read out of the way, so the next save does not overwrite it
 // before the user has seen the message: renamed to path + ".bad" (".bad2", ".bad3", ... when
 // that name is taken; nothing is ever overwritten). Returns the new path, empty on failure.

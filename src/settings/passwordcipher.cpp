@@ -2,6 +2,8 @@
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // Blowfish is only in the low-level API (or the legacy provider)
 #include <openssl/blowfish.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -11,7 +13,7 @@
 
 #include "common/boundedfile.h"
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -74,58 +76,90 @@ QString DecipherPassword(const QString &stored, const QString &key) {
   return TryDecipherPassword(stored, key).value_or(QString());
 }
 
+QString NewPasswordKey() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  const QByteArray raw(reinterpret_cast<const char *>(bytes), sizeof bytes);
+  OPENSSL_cleanse(bytes, sizeof bytes);
+  return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 QString LoadPasswordKey(const QString &folder, EventLog &log, bool create, QString *keyDoubt) {
   const QString path = folder + QLatin1String(kPasswordKeyFileName);
-  const QString fallback = QString::fromLatin1(kDefaultPasswordKey);
+  const QString keyFile = QStringLiteral("the password key file ") + path;
   const auto doubt = [keyDoubt](const QString &why) {
     if (keyDoubt) *keyDoubt = why;
   };
   doubt(QString());
-  const QString keyFile = QStringLiteral("the password key file ") + path;
+  const auto say = [&log, &path](const QString &what) {
+    log.LogMessage(QStringLiteral("The password key file ") + path + what);
+  };
+  // A new key of this installation in place of what was there (nothing, a file set aside,
+  // the shared key). Empty when it cannot be kept: a key that is not in its file would
+  // encipher passwords that no later run can read.
+  const auto makeKey = [&](const QString &done) {
+    const QString key = NewPasswordKey();
+    QString error = QStringLiteral("no random bytes");
+    if (!key.isEmpty() && WriteFileAtomically(path, key.toLatin1() + '\n', QFile::ReadOwner | QFile::WriteOwner, &error)) {
+      say(done);
+      return key;
+    }
+    say(QStringLiteral(" could not be made (") + error + QStringLiteral("); passwords cannot be saved until it can"));
+    return QString();
+  };
 
   const BoundedRead read = ReadRegularFile(path, kMaxPasswordKeyFileBytes);
   if (read.status == BoundedRead::Status::Missing) {
     if (!create) {
       doubt(keyFile + QStringLiteral(" does not exist"));
-    } else if (WriteFileAtomically(path, QByteArray(kDefaultPasswordKey) + '\n')) {
-      doubt(keyFile + QStringLiteral(" did not exist and was made with a new key"));
-    } else {
-      log.LogMessage(QStringLiteral("Unable to create the password key file ") + path);
-      doubt(keyFile + QStringLiteral(" does not exist and could not be made"));
+      return {};
     }
-    return fallback;
+    doubt(keyFile + QStringLiteral(" did not exist and was made with a new key"));
+    return makeKey(QStringLiteral(" was made with a new key of this installation"));
   }
-  if (!read.Ok()) {
-    // Never replaced: it may be the user's own arrangement, and the key it held is lost
-    // for good once overwritten.
-    const QString why = keyFile + u' ' + read.problem;
-    log.LogMessage(QStringLiteral("The password key file ") + path + u' ' + read.problem +
-                   QStringLiteral(". It is left as it is and the built-in key is used"));
-    doubt(why);
-    return fallback;
+
+  QString problem = read.problem;  // the file cannot be read, or holds no key we can use
+  QString key;
+  if (read.Ok()) {
+    key = QString::fromUtf8(read.data).trimmed();
+    if (!IsUsablePasswordKey(key))
+      problem = key.isEmpty() ? QStringLiteral("is empty") : QStringLiteral("holds no usable key");
+  }
+  if (!problem.isEmpty()) {
+    if (!create) {
+      say(u' ' + problem + QStringLiteral(". It is left as it is"));
+      doubt(keyFile + u' ' + problem);
+      return {};
+    }
+    // Never written over: it may be the user's own arrangement, and a key once
+    // overwritten is lost for good. Set aside, it can still be put back.
+    const QString aside = SetFileAside(path);
+    if (aside.isEmpty()) {
+      say(u' ' + problem + QStringLiteral(" and could not be set aside; passwords cannot be saved until it is put right"));
+      doubt(keyFile + u' ' + problem);
+      return {};
+    }
+    doubt(keyFile + u' ' + problem + QStringLiteral(" (it was set aside as ") + aside + u')');
+    return makeKey(u' ' + problem + QStringLiteral("; it was set aside as ") + aside +
+                   QStringLiteral(" and a new key of this installation was made"));
   }
 
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
     const QString mode = QString::number(st.st_mode & 0777, 8);
-    if (!create) {
-      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" can be read by other users (mode ") +
-                     mode + QStringLiteral("); Quellar makes it the owner's alone (0600) when it next runs"));
-    } else if (QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
-      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" could be read by other users (mode ") +
-                     mode + QStringLiteral("); it is now the owner's alone (0600)"));
-    } else {
-      log.LogMessage(QStringLiteral("The password key file ") + path + QStringLiteral(" can be read by other users (mode ") +
-                     mode + QStringLiteral(") and its mode could not be changed to 0600"));
-    }
+    if (!create)
+      say(QStringLiteral(" can be read by other users (mode ") + mode +
+          QStringLiteral("); Quellar makes it the owner's alone (0600) when it next runs"));
+    else if (QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+      say(QStringLiteral(" could be read by other users (mode ") + mode + QStringLiteral("); it is now the owner's alone (0600)"));
+    else
+      say(QStringLiteral(" can be read by other users (mode ") + mode + QStringLiteral(") and its mode could not be changed to 0600"));
   }
 
-  const QString key = QString::fromUtf8(read.data).trimmed();
-  if (IsUsablePasswordKey(key)) return key;
-  const QString what = key.isEmpty() ? QStringLiteral(" is empty") : QStringLiteral(" holds no usable key");
-  log.LogMessage(QStringLiteral("The password key file ") + path + what + QStringLiteral(". The built-in key is used"));
-  doubt(keyFile + what);
-  return fallback;
+  if (create && key == QLatin1String(kSharedPasswordKey))
+    return makeKey(QStringLiteral(" held the built-in key every installation shares; it now holds a new key of this "
+                                  "installation, and the next save enciphers the stored passwords with it"));
+  return key;
 }
 
 }  // namespace quellar

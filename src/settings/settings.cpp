@@ -135,8 +135,7 @@ std::optional<ComponentRef> FindComponent(QStringView name) {
 Settings::Settings(QString configFolder, QObject *parent)
     : QObject(parent),
       configFolder_(FolderWithSeparator(std::move(configFolder))),
-      v_(Defaults()),
-      passwordKey_(QString::fromLatin1(kDefaultPasswordKey)) {}
+      v_(Defaults()) {}
 
 SettingValues Settings::Defaults() const {
   SettingValues d;

@@ -130,7 +130,8 @@ class Settings : public QObject {
 #undef QS_ROW
 
   // The key that enciphers the stored passwords. It belongs to the installation, not to
-  // quellar.ini: LoadSettings reads it from the key file beside the settings file.
+  // quellar.ini: LoadSettings reads it from the key file beside the settings file, and a
+  // save without one (settings never loaded) takes it from there, making it if need be.
   const QString &PasswordKey() const { return passwordKey_; }
   void SetPasswordKey(const QString &key) { passwordKey_ = key; }
 

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "common/boundedfile.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
 #include "settings/atomicfile.h"
+#include "settings/inisection.h"
 #include "settings/passwordcipher.h"
 
 namespace quellar {
@@ -101,8 +103,7 @@ std::optional<QString> Raw(const Ini &ini, const char *section, const char *key)
 
 // Booleans: any non-empty text whose first character is not "0" is true.
 bool ReadBool(const Ini &ini, const char *section, const char *key, bool fallback) {
-  const std::optional<QString> raw = Raw(ini, section, key);
-  return raw && !raw->isEmpty() ? raw->at(0) != u'0' : fallback;
+  return IniBool(Raw(ini, section, key).value_or(QString())).value_or(fallback);
 }
 
 // ---- reading ---------------------------------------------------------------------------
@@ -121,6 +122,8 @@ class Loader {
   }
 
   const std::vector<UnreadablePassword> &UnreadablePasswords() const { return unreadable_; }
+  // Passwords that were stored with the shared key of earlier versions.
+  const std::vector<const SettingDef *> &SharedKeyPasswords() const { return sharedKey_; }
 
   void Group(G group) {
     for (const SettingDef &def : AllSettingDefs())
@@ -192,11 +195,18 @@ class Loader {
     s_.Set(id, Read(def));
   }
 
-  // A password that does not decipher with this key reads as empty and is kept as stored.
+  // A password that does not decipher with this installation's key is tried with the key
+  // earlier versions shared (it is read, and the next save enciphers it with our own key);
+  // one that neither reads reads as empty and is kept as stored.
   void Password(const SettingDef &def) {
     const QString stored = Raw(ini_, SectionOf(def.group), def.key).value_or(QString());
-    PasswordFault fault = PasswordFault::None;
-    const std::optional<QString> plain = TryDecipherPassword(stored, s_.PasswordKey(), &fault);
+    const QString &key = s_.PasswordKey();
+    PasswordFault fault = PasswordFault::OtherKey;
+    std::optional<QString> plain = key.isEmpty() ? std::nullopt : TryDecipherPassword(stored, key, &fault);
+    if (!plain && fault == PasswordFault::OtherKey && key != QLatin1String(kSharedPasswordKey)) {
+      plain = TryDecipherPassword(stored, QString::fromLatin1(kSharedPasswordKey), &fault);
+      if (plain && !stored.isEmpty()) sharedKey_.push_back(&def);
+    }
     s_.Set(def.id, plain.value_or(QString()));
     if (plain) return;
     s_.KeepStoredPassword(def.id, stored);
@@ -283,24 +293,36 @@ class Loader {
     return QFileInfo(folder).isDir() || !options_.createFolders || QDir().mkpath(folder);
   }
 
+  // The folder the server publishes. Whatever the file says, it is never the configuration
+  // folder or a folder that holds it (the settings and the password key would be served and
+  // uploaded): the fall-back is a folder of its own inside the configuration folder.
   void WebserverFolder() {
     const QString config = s_.ConfigFolder();
+    const QString fallback = config + QStringLiteral("Webserver/");
     const QString stored = Raw(ini_, "webserver", "WSdir").value_or(QString());
     QString folder;
     if (!stored.isEmpty()) {
       folder = FolderWithSeparator(Resolve(stored));
       if (!MakeFolder(folder)) {
-        folder = config;
-        log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + config);
+        folder = fallback;
+        log_.LogMessage(QStringLiteral("The saved webserver location does not exist. Reverting to ") + fallback);
       }
     } else {
       // Older files name the folder that holds "Webserver".
       folder = FolderWithSeparator(Legacy("webserver", "Webserverdir")) + QStringLiteral("Webserver/");
       if (!MakeFolder(folder)) {
-        folder = config;
-        log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + config);
+        folder = fallback;
+        log_.LogMessage(QStringLiteral("Unable to create the specified webserver folder. Reverting to ") + fallback);
       }
     }
+    if (HoldsConfigFolder(folder, config)) {
+      log_.LogMessage(QStringLiteral("The webserver folder ") + folder +
+                      QStringLiteral(" is or holds the configuration folder, whose files are never published. "
+                                     "Using ") +
+                      fallback + QStringLiteral(" instead"));
+      folder = fallback;
+    }
+    if (folder == fallback) MakeFolder(folder);
     log_.LogMessage(QStringLiteral("Webserver folder is ") + folder);
     s_.SetWebserverDirEdit(folder);
   }
@@ -325,6 +347,7 @@ class Loader {
   const SettingValues defaults_;
   bool legacySendEmail_ = false;
   std::vector<UnreadablePassword> unreadable_;
+  std::vector<const SettingDef *> sharedKey_;
 };
 
 // The one message about the stored passwords that could not be read: which, and why.
@@ -348,6 +371,17 @@ QString UnreadablePasswordsMessage(const std::vector<UnreadablePassword> &unread
   text += QStringLiteral("They are kept in quellar.ini as they are stored; put back the password key file they were "
                          "saved with, or enter them again");
   return text;
+}
+
+// The one message about the passwords read with the shared key of earlier versions.
+QString SharedKeyPasswordsMessage(const std::vector<const SettingDef *> &read, bool ownKey) {
+  QStringList names;
+  for (const SettingDef *def : read) names << QStringLiteral("[%1] %2").arg(Q(SectionOf(def->group)), Q(def->key));
+  return QStringLiteral("Stored passwords enciphered with the built-in key every installation shares were read with "
+                        "it: ") +
+         names.join(QStringLiteral(", ")) +
+         (ownKey ? QStringLiteral(". The next save enciphers them with this installation's own key")
+                 : QStringLiteral(". Quellar enciphers them with a key of this installation's own when it next runs"));
 }
 
 // ---- writing ---------------------------------------------------------------------------
@@ -507,6 +541,8 @@ void LoadSettings(Settings &settings, const QString &path, EventLog &log, const 
     // From here on the login passwords are held as plain text: the next save enciphers them.
     if (scope.first == G::SpecialScript) settings.SetEncrypted(true);
   }
+  if (!loader.SharedKeyPasswords().empty())
+    log.LogMessage(SharedKeyPasswordsMessage(loader.SharedKeyPasswords(), !settings.PasswordKey().isEmpty()));
   if (!loader.UnreadablePasswords().empty())
     log.LogMessage(UnreadablePasswordsMessage(loader.UnreadablePasswords(), keyDoubt));
 }
@@ -521,6 +557,15 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   if (const QString problem = ReadInto(ini, path); !problem.isEmpty()) {
     // Writing now would lose what cannot be read, or replace what is not ours to replace.
     log.LogMessage(QStringLiteral("Settings not saved: ") + path + u' ' + problem);
+    return r;
+  }
+  // Settings that were never loaded take the installation's key now; without one the
+  // passwords could be written only in a form no later run can read.
+  if (settings.PasswordKey().isEmpty())
+    settings.SetPasswordKey(LoadPasswordKey(FolderWithSeparator(QFileInfo(path).absolutePath()), log, true));
+  if (settings.PasswordKey().isEmpty()) {
+    log.LogMessage(QStringLiteral("Settings not saved: ") + path +
+                   QStringLiteral(" (there is no password key file to encipher the passwords with)"));
     return r;
   }
 
@@ -560,12 +605,19 @@ SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log, 
   return r;
 }
 
-QStringList ShowSettingsLines(const Settings &settings, const QString &path) {
-  QStringList lines{path};
+std::vector<ShownSetting> ShownSettings(const Settings &settings) {
+  std::vector<ShownSetting> shown;
   for (int g = 0; g < static_cast<int>(G::Count); ++g)
     WriteGroup(settings, static_cast<G>(g), true, [&](const char *section, const char *key, const QString &value) {
-      lines << QStringLiteral("[%1] %2=%3").arg(Q(section), Q(key), value);
+      shown.push_back({Q(section), Q(key), value});
     });
+  return shown;
+}
+
+QStringList ShowSettingsLines(const Settings &settings, const QString &path) {
+  QStringList lines{path};
+  for (const ShownSetting &s : ShownSettings(settings))
+    lines << QStringLiteral("[%1] %2=%3").arg(s.section, s.key, s.value);
   return lines;
 }
 

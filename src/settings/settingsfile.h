@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -68,6 +69,15 @@ struct SaveResult {
 // Writes settings to path. A group that fails keeps its previous keys in the file.
 SaveResult SaveSettings(Settings &settings, const QString &path, EventLog &log,
                         const SaveHooks &hooks = {});
+
+// One key as a save would write it, with a password masked.
+struct ShownSetting {
+  QString section;
+  QString key;
+  QString value;
+};
+// Every key of quellar.ini in file order, passwords masked.
+std::vector<ShownSetting> ShownSettings(const Settings &settings);
 
 // `quellar --show-settings`: the file path, then one "[section] key=value" line per key as
 // a save would write it, with passwords masked.

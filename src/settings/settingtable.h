@@ -190,6 +190,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_MS(SampleRateEdit, Graphs, "Samplerate", 30, 1, 900) \
   QS_I (TimeperpageEdit, Graphs, "Hoursperpage", 2, 0, 23) \
   QS_I (DaysPerPageEdit, Graphs, "Daysperpage", 0, 0, 14) \
+  QS_I (GraphHistoryEdit, Graphs, "GraphHistoryDays", 366, 1, 3660) \
   QS_I (ThicknessEdit, Graphs, "Thickness", 1, 1, 3) \
   QS_T (FontButton, Graphs, "Fontname", "default") \
   QS_T (FontSelectButton, Graphs, "TextFontname", "Monospace") \
@@ -434,6 +435,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_T (WebserverPortEdit, Webserver, "Port", "55555") \
   QS_T (WebserverAddressEdit, Webserver, "Address", "0.0.0.0") \
   QS_B (MetricsBox, Webserver, "Metrics", true) \
+  QS_T (LineNameEdit, Webserver, "Line name", "")  /* empty: the folder's name or the modem's address */ \
   QS_B (SNRMweb, Webserver, "SNRM", false) \
   QS_B (SNRMpbweb, Webserver, "SNRMpb", false) \
   QS_B (Connspeedweb, Webserver, "Connspeed", false) \

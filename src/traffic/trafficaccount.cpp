@@ -3,15 +3,19 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "charts/linechart.h"
+#include "common/boundedfile.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "common/numbers.h"
-#include "services/eventlog.h"
 #include "settings/atomicfile.h"
+#include "settings/inisection.h"
 #include "traffic/trafficcounters.h"
 
 namespace quellar {
@@ -31,24 +35,9 @@ std::optional<int64_t> WholeNumber(const QString &text) {
 }
 
 
-// The [traffic] section of an INI text: key -> value. nullopt when the section is missing.
-std::optional<QHash<QString, QString>> TrafficSection(const QByteArray &text) {
-  QHash<QString, QString> keys;
-  bool inSection = false, found = false;
-  for (QString line : QString::fromUtf8(text).split(u'\n')) {
-    line = line.trimmed();
-    if (line.startsWith(u'[')) {
-      inSection = line.compare(u"[traffic]", Qt::CaseInsensitive) == 0;
-      found = found || inSection;
-      continue;
-    }
-    const qsizetype eq = line.indexOf(u'=');
-    if (!inSection || eq <= 0) continue;
-    keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-  }
-  if (!found) return std::nullopt;
-  return keys;
-}
+// traffic.ini is a few hundred bytes and traffic.txt a few kilobytes; anything far larger
+// is not ours.
+constexpr qint64 kMaxTrafficFileBytes = 64 * 1024;
 
 }  // namespace
 
@@ -131,17 +120,6 @@ void TrafficAccount::UpdateTraffic(DateTime sampleTime, int periodSeconds) {
   const QDate date = ToQDateTime(sampleTime).date();
   const int day = date.day(), month = date.month(), year = date.year();
 
-  if (LastUp == 0 && LastDown == 0) {
-    // No reference yet: this reading becomes it.
-    LastUp = CurUp;
-    LastDown = CurDown;
-    DailyUp = DailyDown = MonthlyUp = MonthlyDown = 0;
-    AlignMonth(year, month);
-    CurrentDay = day;
-    CurrentMonth = month;
-    return;
-  }
-
   const auto [chartYear, chartMonth] = ChartCurrentMonth();
   const int monthsElapsed = (year * 12 + month) - (chartYear * 12 + chartMonth);
   if (monthsElapsed > 0) {
@@ -155,6 +133,14 @@ void TrafficAccount::UpdateTraffic(DateTime sampleTime, int periodSeconds) {
   }
   // An earlier day or month (the clock was set back): the traffic keeps counting into the
   // day and month already shown until the clock catches up, so no stored month is lost.
+
+  if (LastUp == 0 && LastDown == 0) {
+    // No reference yet: this reading becomes it. The day's and month's totals stay what
+    // they are (what the chart shows of them), to be added to from the next sample on.
+    LastUp = CurUp;
+    LastDown = CurDown;
+    return;
+  }
 
   auto grow = [](int64_t now, int64_t &last) -> int64_t {
     if (now < last) {  // the counter restarted or wrapped: this sample's growth is lost
@@ -327,81 +313,110 @@ QByteArray TrafficAccount::IniText() const {
 }
 
 bool TrafficAccount::Save(const QString &configDir) {
+  // A file that could not be read at start-up and could not be set aside either is never
+  // written over: the start-up message said so, and it stays for the user to look at.
   QString error;
-  bool ok = WriteFileAtomically(configDir + QLatin1String(kTrafficIniFile), IniText(),
-                                QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
-  if (!ok && !saveFailed_) log_.LogMessage(QStringLiteral("Unable to save traffic settings: ") + error);
-  if (ok) {
-    ok = WriteFileAtomically(configDir + QLatin1String(kTrafficTextFile), chart_->TrafficText(),
-                             QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
-    if (!ok && !saveFailed_) log_.LogMessage(QStringLiteral("Unable to save traffic monitoring data"));
+  bool ok = !iniLeft_ && WriteFileAtomically(configDir + QLatin1String(kTrafficIniFile), IniText(),
+                                             QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
+  if (!ok && !iniLeft_ && !saveFailed_) log_.LogMessage(QStringLiteral("Unable to save traffic settings: ") + error);
+  if (ok || iniLeft_) {
+    const bool text = !textLeft_ && WriteFileAtomically(configDir + QLatin1String(kTrafficTextFile), chart_->TrafficText(),
+                                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
+    if (!text && !textLeft_ && !saveFailed_) log_.LogMessage(QStringLiteral("Unable to save traffic monitoring data"));
+    ok = ok && text;
   }
-  saveFailed_ = !ok;
+  saveFailed_ = !ok && !iniLeft_ && !textLeft_;
   return ok;
 }
 
-bool TrafficAccount::LoadIni(const QString &path, bool *newDataFile) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const auto section = TrafficSection(file.readAll());
-  if (!section) return false;
-  const QHash<QString, QString> &k = *section;
-  auto text = [&](const char *key, const QString &fallback) { return k.value(QString::fromLatin1(key), fallback); };
-  bool bad = false;
-  auto number = [&](const char *key, int64_t fallback) -> int64_t {
-    if (!k.contains(QString::fromLatin1(key))) return fallback;
-    const auto v = WholeNumber(k.value(QString::fromLatin1(key)));
-    if (!v) bad = true;
-    return v.value_or(fallback);
-  };
-  const QDate today = ToQDateTime(clock_.NowDateTime()).date();
+// A traffic file that cannot be read is moved out of the way, so that no save overwrites it
+// before the user has seen it; one that cannot even be moved is left and never written.
+void TrafficAccount::SetAside(const QString &path, const QString &message, bool &left) {
+  const QString aside = SetFileAside(path);
+  left = aside.isEmpty();
+  log_.LogMessage(message + (left ? QStringLiteral(". It is left as it is and will not be written over")
+                                  : QStringLiteral(". It was set aside as ") + aside));
+}
 
-  TrafficOptions o = Options;
-  const QString command = text("Traffic command", QStringLiteral("ifconfig"));
+std::optional<QByteArray> TrafficAccount::ReadTrafficFile(const QString &path, const QString &failure, bool &left) {
+  const BoundedRead read = ReadRegularFile(path, kMaxTrafficFileBytes);
+  if (read.Ok()) return read.data;
+  if (read.status != BoundedRead::Status::Missing) SetAside(path, failure + path + u' ' + read.problem, left);
+  return std::nullopt;
+}
+
+bool TrafficAccount::LoadText(const QString &path) {
+  const QString failure = QStringLiteral("Unable to restore saved traffic monitoring data: ");
+  const std::optional<QByteArray> text = ReadTrafficFile(path, failure, textLeft_);
+  if (!text) return false;
+  if (chart_->RestoreTrafficText(*text)) return true;
+  chart_->ClearAllTraffic();
+  SetAside(path, failure + path + QStringLiteral(" is not a traffic data file (31 lines of six whole numbers)"),
+           textLeft_);
+  return false;
+}
+
+// The readings, options and totals of traffic.ini, value by value: a value that cannot be read
+// takes its default and is named in one message. A total that cannot be read is taken from
+// the chart's days and months once traffic.txt is in (*dailyFromChart, *monthlyFromChart).
+void TrafficAccount::ApplyIni(IniSection &k, const QDate &today, const QDate &savedOn, bool *dailyFromChart,
+                              bool *monthlyFromChart) {
+  constexpr qint64 kMaxBytes = std::numeric_limits<qint64>::max();
+  TrafficOptions &o = Options;
+  const QString command = k.Text("Traffic command", QStringLiteral("ifconfig"));
   o.CommandGroup = 0;
   for (int i = 0; i < kTrafficCommandCount; ++i)
     if (command == QLatin1String(kTrafficCommands[size_t(i)])) o.CommandGroup = i;
-  const QString iface = text("Traffic interface", QStringLiteral("ppp***"));
+  const QString iface = k.Text("Traffic interface", QStringLiteral("ppp***"));
   o.InterfaceGroup = 0;
   for (int i = 0; i < kInterfaceCount; ++i)
     if (iface == QLatin1String(kInterfaces[size_t(i)])) o.InterfaceGroup = i;
-  o.MonitorTrafficBox = number("Monitor traffic", 0) != 0;
-  o.View = TrafficView(std::clamp<int64_t>(number("GraphType", 1), 0, 2));
-  o.OtherInterfaceEdit = text("Other interface", {});
-  o.LimitWarningBox = number("Limit warning", 0) != 0;
-  o.DownonlyButton = number("Download only", 0) != 0;
-  o.LimitEdit = text("Limit", QStringLiteral("0"));
-  o.DayEdit = int(std::clamp<int64_t>(number("Billing day", 1), 1, 31));
-  o.ShowBillingBox = number("Billing data", 0) != 0;
-  const int64_t lastUp = number("Up", 0), lastDown = number("Down", 0);
-  const int64_t dailyUp = number("DailyUpValue", 0), dailyDown = number("DailyDownValue", 0);
-  const int64_t monthlyUp = number("MonthlyUpValue", 0), monthlyDown = number("MonthlyDownValue", 0);
-  const int firstMonth = int(std::clamp<int64_t>(number("First month", today.month()), 1, 12));
-  const int currentDay = int(std::clamp<int64_t>(number("Current day", 1), 1, 31));
-  *newDataFile = number("NewDataFile", 0) != 0;
-  if (bad || lastUp < 0 || lastDown < 0 || dailyUp < 0 || dailyDown < 0 || monthlyUp < 0 || monthlyDown < 0)
-    return false;
+  o.MonitorTrafficBox = k.Bool("Monitor traffic", false);
+  o.View = TrafficView(std::clamp<qint64>(k.Number("GraphType", INT_MIN, INT_MAX).value_or(1), 0, 2));
+  o.OtherInterfaceEdit = k.Text("Other interface", {});
+  o.LimitWarningBox = k.Bool("Limit warning", false);
+  o.DownonlyButton = k.Bool("Download only", false);
+  o.LimitEdit = k.Text("Limit", QStringLiteral("0"));
+  o.DayEdit = int(std::clamp<qint64>(k.Number("Billing day", INT_MIN, INT_MAX).value_or(1), 1, 31));
+  o.ShowBillingBox = k.Bool("Billing data", false);
 
-  Options = o;
-  LastUp = lastUp, LastDown = lastDown;
-  DailyUp = dailyUp, DailyDown = dailyDown;
-  MonthlyUp = monthlyUp, MonthlyDown = monthlyDown;
-  CurrentDay = currentDay;
+  // The readings are the reference of the next sample's growth: without both there is none.
+  const std::optional<qint64> up = k.Number("Up", 0, kMaxBytes), down = k.Number("Down", 0, kMaxBytes);
+  LastUp = up && down ? *up : 0;
+  LastDown = up && down ? *down : 0;
+  const auto total = [&](const char *key, bool *fromChart) {
+    const std::optional<QString> raw = k.Raw(key);
+    const std::optional<qint64> v = k.Number(key, 0, kMaxBytes);
+    if (!v && raw && !raw->isEmpty()) *fromChart = true;
+    return v.value_or(0);
+  };
+  DailyUp = total("DailyUpValue", dailyFromChart);
+  DailyDown = total("DailyDownValue", dailyFromChart);
+  MonthlyUp = total("MonthlyUpValue", monthlyFromChart);
+  MonthlyDown = total("MonthlyDownValue", monthlyFromChart);
+  // Without a readable first month the chart's last month is taken to be the current one,
+  // as a first start sets it, so no stored month moves.
+  const int firstMonth = int(k.Number("First month", 1, 12).value_or(today.month() % 12 + 1));
+  CurrentDay = int(std::clamp<qint64>(k.Number("Current day", INT_MIN, INT_MAX).value_or(1), 1, 31));
   CurrentMonth = firstMonth == 1 ? 12 : firstMonth - 1;
-  // The stored month lies within the last year: this year, or last year when it is later
-  // than the current month.
-  const int storedYear = CurrentMonth <= today.month() ? today.year() : today.year() - 1;
+  // The file does not say the year of its month. A file saved in that month, weeks after
+  // today, does: the clock was set back since, and the month is the one it left (not one of
+  // last year). Otherwise the month lies within the last year: this year, or last year when
+  // it is later than the current month.
+  const bool savedLater = savedOn.isValid() && savedOn > today && today.daysTo(savedOn) <= 62 &&
+                          savedOn.month() == CurrentMonth;
+  const int storedYear = savedLater                     ? savedOn.year()
+                         : CurrentMonth <= today.month() ? today.year()
+                                                         : today.year() - 1;
   chart_->SetFirstMonth(TMonths(firstMonth - 1));
   chart_->SetFirstYear(uint16_t(CurrentMonth == 12 ? storedYear : storedYear - 1));
-  return true;
 }
 
-void TrafficAccount::LoadOldKeys(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const auto section = TrafficSection(file.readAll());
-  if (!section) return;
-  auto mb = [&](const QString &key) { return WholeNumber(section->value(key, QStringLiteral("0"))).value_or(0); };
+void TrafficAccount::LoadOldKeys(IniSection &k) {
+  // Whole MB, as traffic.txt can hold them (no sign, at most 18 digits): a value it could not
+  // hold would make the next start refuse the whole traffic.txt.
+  constexpr qint64 kMaxMB = 999999999999999999;
+  auto mb = [&](const QString &key) { return k.Number(key.toLatin1().constData(), 0, kMaxMB).value_or(0); };
   for (int n = 1; n <= 12; ++n)
     chart_->SetMonthTraffic(n, mb(QStringLiteral("Month%1up").arg(n)), mb(QStringLiteral("Month%1down").arg(n)));
   for (int n = 1; n <= 31; ++n) {
@@ -414,42 +429,71 @@ void TrafficAccount::Load(const QString &configDir) {
   const QString iniPath = configDir + QLatin1String(kTrafficIniFile);
   const QString textPath = configDir + QLatin1String(kTrafficTextFile);
   const QDate today = ToQDateTime(clock_.NowDateTime()).date();
-  bool newDataFile = false;
-  bool haveIni = QFileInfo::exists(iniPath);
-  if (haveIni && !LoadIni(iniPath, &newDataFile)) {
-    const QString aside = SetFileAside(iniPath);
-    log_.LogMessage(QStringLiteral("Unable to read the saved traffic settings (") + iniPath +
-                    (aside.isEmpty() ? QStringLiteral("); the traffic totals start again")
-                                     : QStringLiteral("); it was set aside as ") + aside +
-                                           QStringLiteral(" and the traffic totals start again")));
-    haveIni = false;
-    LastUp = LastDown = DailyUp = DailyDown = MonthlyUp = MonthlyDown = 0;
-  }
+  iniLeft_ = textLeft_ = false;
 
-  if (!haveIni) {
+  // The two files stand on their own: whatever is wrong with one, the other is read and kept.
+  const QString iniFailure = QStringLiteral("Unable to read the saved traffic settings: ");
+  std::optional<IniSection> ini;
+  if (const std::optional<QByteArray> data = ReadTrafficFile(iniPath, iniFailure, iniLeft_)) {
+    ini = IniSection::Find(*data, "traffic");
+    if (!ini) SetAside(iniPath, iniFailure + iniPath + QStringLiteral(" holds no [traffic] section"), iniLeft_);
+  }
+  bool dailyFromChart = false, monthlyFromChart = false;
+  if (ini) ApplyIni(*ini, today, QFileInfo(iniPath).lastModified().date(), &dailyFromChart, &monthlyFromChart);
+  // Without traffic.ini a traffic.txt beside it is still the chart's history.
+  const bool newDataFile = !ini || ini->Bool("NewDataFile", false);
+  const bool haveText = newDataFile && LoadText(textPath);
+  if (ini && !newDataFile) LoadOldKeys(*ini);
+  if (ini && !ini->Unreadable().isEmpty())
+    log_.LogMessage(QStringLiteral("Values of ") + iniPath + QStringLiteral(" that could not be read took their defaults: ") +
+                    ini->Unreadable().join(QStringLiteral(", ")));
+
+  if (!ini && !haveText) {
+    // A first start: the month's traffic begins now.
     ResetMonthButtonClick();
     const int first = today.month() == 12 ? 1 : today.month() + 1;
     chart_->SetFirstMonth(TMonths(first - 1));
     chart_->SetFirstYear(uint16_t(today.month() == 12 ? today.year() : today.year() - 1));
     CurrentMonth = today.month();
     CurrentDay = today.day();
+    ApplyOptions();
+    return;
+  }
+  if (!ini) {
+    // The chart's days and months without the settings that date them: they are taken to
+    // end with the current month, and the totals are the chart's. The counters get a new
+    // reference at the next sample.
+    chart_->SetFirstMonth(TMonths(today.month() % 12));
+    chart_->SetFirstYear(uint16_t(today.month() == 12 ? today.year() : today.year() - 1));
+    CurrentMonth = today.month();
+    CurrentDay = today.day();
+    LastUp = LastDown = 0;
+    dailyFromChart = monthlyFromChart = true;
+    log_.LogMessage(QStringLiteral("The daily and monthly traffic of ") + textPath +
+                    QStringLiteral(" is kept, taken as ending with the current month"));
+  }
+  // A total that could not be read is what the chart holds for it, so the next sample adds
+  // to the day and month shown rather than starting them again.
+  if (dailyFromChart) {
+    int64_t up = 0, down = 0;
+    chart_->GetDayTraffic(0, CurrentDay, up, down);
+    DailyUp = up * 1000000, DailyDown = down * 1000000;
+  }
+  if (monthlyFromChart) {
+    int64_t up = 0, down = 0;
+    chart_->GetMonthTraffic(12, up, down);
+    MonthlyUp = up * 1000000, MonthlyDown = down * 1000000;
+  }
+  const auto [savedYear, savedMonth] = ChartCurrentMonth();
+  const int monthsElapsed = (today.year() * 12 + today.month()) - (savedYear * 12 + savedMonth);
+  if (monthsElapsed < 0 || (monthsElapsed == 0 && today.day() < CurrentDay)) {
+    // The clock is behind the saved day: nothing moves, and the traffic counts into that
+    // day until the clock catches up.
+    log_.LogMessage(QStringLiteral("The clock is behind the saved traffic (day %1 of %2); its traffic is counted into "
+                                   "that day until the clock catches up")
+                        .arg(CurrentDay)
+                        .arg(QLocale::c().monthName(savedMonth) + u' ' + QString::number(savedYear)));
   } else {
-    if (newDataFile) {
-      QFile file(textPath);
-      if (file.exists()) {
-        const bool opened = file.open(QIODevice::ReadOnly);
-        const bool read = opened && chart_->RestoreTrafficText(file.readAll());
-        file.close();
-        if (!read) {
-          chart_->ClearAllTraffic();
-          const QString aside = SetFileAside(textPath);
-          log_.LogMessage(QStringLiteral("Unable to restore saved traffic monitoring data") +
-                          (aside.isEmpty() ? QString() : QStringLiteral(" (set aside as ") + aside + u')'));
-        }
-      }
-    } else {
-      LoadOldKeys(iniPath);
-    }
     if (!AlignMonth(today.year(), today.month())) {
       if (CurrentDay != today.day()) DailyUp = DailyDown = 0;
     } else {
@@ -458,8 +502,8 @@ void TrafficAccount::Load(const QString &configDir) {
     }
     CurrentMonth = today.month();
     CurrentDay = today.day();
-    ShowLabels();
   }
+  ShowLabels();
   ApplyOptions();
 }
 

@@ -7,15 +7,20 @@
 // "traffic.ini" (the options of the traffic pages, the last counter readings and the
 // totals) and "traffic.txt" (the chart's days and months). Both are replaced whole, so a
 // crash or a full disk leaves the previous copy; the engine saves them after every counted
-// sample, every 10 minutes with the settings and at exit. A file that cannot be read is
-// reported and set aside as ".bad", never overwritten unseen.
+// sample, every 10 minutes with the settings and at exit. Both are read as quellar.ini is:
+// only regular files within a bound, each value by the settings file's rules (a value that
+// cannot be read takes its default and is named). A file that cannot be read at all is
+// reported and set aside as ".bad", never overwritten unseen, and the other file is read
+// and kept all the same.
 //
 // Main thread only: the engine calls in from the sample's traffic step and the page handlers.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "charts/trafficchart.h"
 #include "common/datetime.h"
@@ -27,6 +32,7 @@ namespace quellar {
 class Clock;
 class DisplayValues;
 class EventLog;
+class IniSection;
 class TLinechart;
 
 inline constexpr char kTrafficIniFile[] = "traffic.ini";
@@ -72,7 +78,8 @@ class TrafficAccount {
 
   // ---- files ----
   // Start-up: reads traffic.ini and traffic.txt from the folder (with a trailing separator)
-  // and brings the state to today.
+  // and brings the state to today. Without traffic.ini (or with one that cannot be read) a
+  // good traffic.txt is kept, its last month taken as the current one.
   void Load(const QString &configDir);
   // Writes traffic.ini and traffic.txt. False when either could not be written (logged once
   // until a save succeeds again).
@@ -104,8 +111,12 @@ class TrafficAccount {
   // Shifts the chart's months until its twelfth slot is (year, month); a later month only.
   bool AlignMonth(int year, int month);
   std::pair<int, int> ChartCurrentMonth() const;
-  bool LoadIni(const QString &path, bool *newDataFile);
-  void LoadOldKeys(const QString &path);
+  std::optional<QByteArray> ReadTrafficFile(const QString &path, const QString &failure, bool &left);
+  void SetAside(const QString &path, const QString &message, bool &left);
+  void ApplyIni(IniSection &ini, const QDate &today, const QDate &savedOn, bool *dailyFromChart,
+                bool *monthlyFromChart);
+  bool LoadText(const QString &path);
+  void LoadOldKeys(IniSection &ini);
 
   EventLog &log_;
   const Clock &clock_;
@@ -113,6 +124,8 @@ class TrafficAccount {
   DisplayValues &display_;
   std::unique_ptr<TTraffic> chart_;
   bool saveFailed_ = false;
+  bool iniLeft_ = false;   // traffic.ini could not be read nor set aside: never written over
+  bool textLeft_ = false;  // the same for traffic.txt
   bool limitWarned_ = false;  // this month's limit message was logged
 };
 

@@ -1,8 +1,10 @@
 #include "web/metrics.h"
 
 #include <QString>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "parsing/linestats.h"
 
@@ -33,16 +35,28 @@ DownUp CounterOf(const LineStats &s, StatsCounter c) {
   return r;
 }
 
-std::string Number(double v) {
+// The shortest text that reads back as the same value of its own type: a figure read as
+// "9.9" prints as 9.9, whether it was kept as a double or as a float (a float widened to a
+// double and printed with fixed precision would show as 9.89999961853027).
+template <class T>
+std::string Number(T v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
+  // Plain digits over the range our figures take (a rate of 36000000 stays 36000000).
+  const T size = std::abs(v);
+  const std::chars_format format =
+      v == 0 || (size >= T(1e-6) && size < T(1e16)) ? std::chars_format::fixed : std::chars_format::scientific;
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, format);
+  return std::string(buf, r.ptr);
 }
+
+using Labels = std::vector<std::pair<const char *, std::string>>;
 
 class Writer {
  public:
+  // The labels every sample begins with.
+  explicit Writer(Labels common) : common_(std::move(common)) {}
   // Starts a metric family; its HELP and TYPE lines are written with its first sample.
   void Family(const char *name, const char *type, const char *help) {
     name_ = name;
@@ -50,17 +64,22 @@ class Writer {
     help_ = help;
     headed_ = false;
   }
-  void Sample(const std::vector<std::pair<const char *, std::string>> &labels, double v) {
+  template <class T>
+  void Sample(const Labels &labels, T v) {
     if (!headed_) {
       out_ += "# HELP " + name_ + ' ' + help_ + "\n# TYPE " + name_ + ' ' + type_ + '\n';
       headed_ = true;
     }
     out_ += name_;
-    if (!labels.empty()) {
+    if (!labels.empty() || !common_.empty()) {
       out_ += '{';
-      for (size_t i = 0; i < labels.size(); ++i) {
-        if (i) out_ += ',';
-        out_ += std::string(labels[i].first) + "=\"" + EscapeLabelValue(labels[i].second) + '"';
+      bool first = true;
+      for (const Labels *set : {&std::as_const(common_), &labels}) {
+        for (const auto &[label, value] : *set) {
+          if (!first) out_ += ',';
+          first = false;
+          out_ += std::string(label) + "=\"" + EscapeLabelValue(value) + '"';
+        }
       }
       out_ += '}';
     }
@@ -71,7 +90,7 @@ class Writer {
     if (v) Sample(*v);
   }
   void Directions(const DownUp &d, const char *label = "direction", const char *down = "down",
-                  const char *up = "up", std::vector<std::pair<const char *, std::string>> extra = {}) {
+                  const char *up = "up", Labels extra = {}) {
     const std::pair<const std::optional<double> *, const char *> sides[] = {{&d.Down, down}, {&d.Up, up}};
     for (auto [value, word] : sides) {
       if (!*value) continue;
@@ -83,6 +102,7 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
+  Labels common_;
   std::string out_, name_, type_, help_;
   bool headed_ = false;
 };
@@ -138,9 +158,9 @@ void FillFromStats(const LineStats &s, LineMetrics &m) {
 }
 
 std::string RenderMetrics(const LineMetrics &m) {
-  Writer w;
+  Writer w(m.Line.empty() ? Labels{} : Labels{{"line", m.Line}});
   w.Family("dsl_up", "gauge", "Whether the latest sample read the line statistics (1) or failed (0).");
-  if (m.Up) w.Sample(*m.Up ? 1 : 0);
+  if (m.Up) w.Sample(*m.Up ? 1.0 : 0.0);
   w.Family("dsl_uptime_seconds", "gauge", "Time the DSL connection has been up, in seconds.");
   w.Optional(m.UptimeSeconds);
   w.Family("dsl_datarate", "gauge", "Data rate of the connection, in bits per second.");
@@ -159,7 +179,7 @@ std::string RenderMetrics(const LineMetrics &m) {
   w.Directions(m.InterleaveDepth);
   w.Family("dsl_line_info", "gauge", "The line's standard, mode and profile (always 1).");
   if (m.LineInfo)
-    w.Sample({{"standard", m.LineInfo->Standard}, {"mode", m.LineInfo->Mode}, {"profile", m.LineInfo->Profile}}, 1);
+    w.Sample({{"standard", m.LineInfo->Standard}, {"mode", m.LineInfo->Mode}, {"profile", m.LineInfo->Profile}}, 1.0);
   w.Family("dsl_error_seconds_total", "counter", "Errored, severely errored and unavailable seconds.");
   w.Directions(m.ErroredSeconds, "loc", "near", "far", {{"err", "errored"}});
   w.Directions(m.SeverelyErroredSeconds, "loc", "near", "far", {{"err", "severely errored"}});

@@ -5,7 +5,9 @@
 // yet stays empty and its metric is left out (never reported as 0).
 //
 // The names follow the OpenWrt DSL collector so that existing dashboards work; "near" is
-// downstream and "far" upstream. Our own figures carry the "quellar_" prefix.
+// downstream and "far" upstream. Our own figures carry the "quellar_" prefix. Every sample
+// carries the line's name as its "line" label, so that one Prometheus scraping several
+// Quellars tells their lines apart (and the shipped rules and dashboard group by it).
 
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ struct DownUp {
 };
 
 struct LineMetrics {
+  std::string Line;                     // the "line" label; empty: none
   std::optional<bool> Up;               // the latest sample read line statistics
   std::optional<double> UptimeSeconds;  // of the DSL connection
   DownUp DataRate, MaxDataRate;         // bits per second
@@ -32,7 +35,8 @@ struct LineMetrics {
   std::optional<Info> LineInfo;
   DownUp ErroredSeconds, SeverelyErroredSeconds, UnavailableSeconds;  // down = near
   DownUp CrcErrors, HecErrors, FecCorrections;
-  std::vector<std::pair<std::string, double>> BandMargins;  // "U0".."D4", as read
+  // "U0".."D4", kept as the band parameters keep them (float), so each prints as read.
+  std::vector<std::pair<std::string, float>> BandMargins;
   std::optional<double> Resyncs;
   double SamplesOk = 0, SamplesFailed = 0;
   std::optional<double> LastSampleTimestamp;  // seconds since the epoch
@@ -45,7 +49,7 @@ void FillFromStats(const LineStats &stats, LineMetrics &m);
 // The exposition text: HELP and TYPE lines, then the samples, for every metric with a value.
 std::string RenderMetrics(const LineMetrics &m);
 
-// A label value with backslash, double quote and line feed escaped.
+// A label value with backslash, double quote and line feed escaped (UTF-8 passes as it is).
 std::string EscapeLabelValue(const std::string &value);
 
 }  // namespace quellar

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "common/boundedfile.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
+#include "common/linename.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 #include "settings/atomicfile.h"
 
 namespace quellar {
@@ -129,6 +131,17 @@ QStringList InsertBeforePre(QStringList lines, const QStringList &insert) {
 
 QString HtmlText(const QString &text) { return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\"")); }
 
+QString WithTitleName(const QString &page, const QString &lineName) {
+  const qsizetype open = page.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+  if (lineName.simplified().isEmpty() || open < 0) return page;
+  const qsizetype start = open + 7;
+  const qsizetype close = page.indexOf(QLatin1String("</title>"), start, Qt::CaseInsensitive);
+  if (close < 0) return page;
+  QString out = page;
+  out.replace(start, close - start, WithLineName(HtmlText(lineName), page.mid(start, close - start)));
+  return out;
+}
+
 WebPages::WebPages(EventLog &log, Snapshots &snapshots)
     : log_(log),
       snapshots_(snapshots),
@@ -154,6 +167,27 @@ void WebPages::Shutdown() {
 void WebPages::FinishPictures() {
   while (!toDraw_.empty()) DrawNextPicture();
   pictures_->WaitForDone();
+}
+
+// The configuration folder (or a folder holding it) is never published: said in the log.
+bool WebPages::RefuseConfigFolder(const QString &folder) {
+  if (!HoldsConfigFolder(folder, Options.ConfigFolder)) return false;
+  log_.LogMessage(QStringLiteral("The webserver folder ") + folder +
+                  QStringLiteral(" is or holds the configuration folder, whose files are never published"));
+  return true;
+}
+
+QStringList WebPages::UploadList() const {
+  // Our own names only; the upload then sends those that are regular files of their own.
+  QStringList names;
+  const QString folder = WithSlash(Options.Folder);
+  if (folder.isEmpty() || HoldsConfigFolder(folder, Options.ConfigFolder)) return names;
+  for (const QString &name : OwnFileNames()) {
+    const QFileInfo info(folder + name);
+    if (info.exists() || info.isSymLink()) names << name;
+  }
+  names.sort();
+  return names;
 }
 
 // ---- The switches --------------------------------------------------------------------
@@ -230,6 +264,7 @@ void WebPages::WebserverSaveBoxChange(bool on) {
 bool WebPages::PrepareWebserver() {
   const QString folder = WithSlash(Options.Folder);
   if (!MakeWebserverDir(folder)) return false;
+  server_.SetConfigFolder(Options.ConfigFolder);
   server_.SetFolder(folder);
   const BoundedRead mime = ReadRegularFile(Options.ProgramFolder + QStringLiteral("mime.types"), kMaxTemplateBytes);
   if (!mime.Ok())
@@ -240,14 +275,16 @@ bool WebPages::PrepareWebserver() {
 }
 
 bool WebPages::MakeWebserverDir(const QString &folder) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (RefuseConfigFolder(folder)) {
+    log_.LogMessage(QStringLiteral("Webserver disabled."));
+    SwitchWebserverOff();
+    return false;
+  }
+  if (!MakeFolder(folder)) {
     log_.LogMessage(QStringLiteral("Unable to create folder ") + folder + QStringLiteral(". Webserver disabled."));
     SwitchWebserverOff();
     return false;
   }
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
   if (!CopyTemplates(folder)) {
     log_.LogMessage(QStringLiteral("Unable to copy webserver templates to ") + folder +
                     QStringLiteral(" . Webserver disabled."));
@@ -263,7 +300,7 @@ bool WebPages::CopyTemplates(const QString &folder) {
     const std::optional<QString> text = ReadText(Options.ProgramFolder + QLatin1String(name));
     if (!text) return false;
     const QString refreshed = WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text);
-    if (!WriteWhole(folder + QLatin1String(name), refreshed)) return false;
+    if (!WriteWhole(folder + QLatin1String(name), WithTitleName(refreshed, Options.LineName))) return false;
   }
   return true;
 }
@@ -292,7 +329,12 @@ void WebPages::GenerateWebPages(const QDateTime &now) {
   pictureFailureTold_ = false;
   const QString folder = WithSlash(Options.Folder);
   if (!Options.WebserverBox && !Options.WebserverSaveBox) return;
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (RefuseConfigFolder(folder)) {
+    SwitchWebserverOff();
+    SwitchSaveOff();
+    return;
+  }
+  if (!MakeFolder(folder)) {
     log_.LogMessage(QStringLiteral("Unable to create directory \"") + folder + QStringLiteral(". Webserver disabled."));
     SwitchWebserverOff();
     SwitchSaveOff();
@@ -324,7 +366,8 @@ void WebPages::WriteCombinedPage() {
         "Unable to load file \"combined.template\" (file missing?). No combined web page created."));
     return;
   }
-  QStringList lines = LinesOf(WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text));
+  QStringList lines =
+      LinesOf(WithTitleName(WithRefreshPeriod(*text, Options.RefreshPeriod).value_or(*text), Options.LineName));
   for (const WebItem &item : kItems) {
     if (!Options.On(item.publish)) continue;
     lines << QStringLiteral("<h4>") + QLatin1String(item.heading) + QStringLiteral("</h4>");
@@ -427,23 +470,41 @@ void WebPages::ChangeRefreshPeriod(int seconds) {
                     QStringLiteral(". Refresh period unchanged"));
 }
 
+void WebPages::ChangeLineName(const QString &name) {
+  if (name == Options.LineName) return;
+  Options.LineName = name;
+  // The combined page takes it when it is next written; stats.html and fullstats.html are
+  // made from the copies.
+  if ((Options.WebserverBox || Options.WebserverSaveBox) && QFileInfo(Options.Folder).isDir() &&
+      !CopyTemplates(WithSlash(Options.Folder)))
+    log_.LogMessage(QStringLiteral("Unable to copy webserver templates to ") + WithSlash(Options.Folder));
+}
+
 void WebPages::WebserverDirEditChange(const QString &newFolder) {
   const QString folder = WithSlash(newFolder);
   const QString previous = WithSlash(Options.Folder);
   if (folder == previous) return;
+  const auto keepPrevious = [this, &previous] {
+    if (!SetWebserverFolder) return;
+    const bool was = std::exchange(switching_, true);
+    SetWebserverFolder(previous);
+    switching_ = was;
+  };
+  // Refused before anything stops: the server goes on serving the folder it has.
+  if (RefuseConfigFolder(folder)) {
+    log_.LogMessage(QStringLiteral("Previous folder retained."));
+    if (ShowMessage)
+      ShowMessage(QStringLiteral("The webserver folder cannot be the configuration folder ") + Options.ConfigFolder +
+                  QStringLiteral(" or a folder that holds it: its settings and password key would be published. "
+                                 "Previous folder retained."));
+    return keepPrevious();
+  }
   const bool wasRunning = running_;
   if (wasRunning) SwitchWebserverOff();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
-    if (!previous.isEmpty() && QDir().mkpath(previous))
-      QFile::setPermissions(previous, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+  if (!MakeFolder(folder)) {
+    if (!previous.isEmpty()) MakeFolder(previous);
     log_.LogMessage(QStringLiteral("Could not create new webserver folder. Previous folder retained."));
-    if (SetWebserverFolder) {
-      const bool was = std::exchange(switching_, true);
-      SetWebserverFolder(previous);
-      switching_ = was;
-    }
+    keepPrevious();
   } else {
     Options.Folder = folder;
     server_.SetFolder(folder);
@@ -464,6 +525,8 @@ void WebPages::DeleteWebFiles(const QString &folderText) {
   const QString folder = WithSlash(folderText);
   const QFileInfo info(folder);
   if (folder.isEmpty() || !info.exists()) return;
+  // The configuration folder's "traffic.txt" is the traffic history, not the traffic page.
+  if (HoldsConfigFolder(folder, Options.ConfigFolder)) return;
   // Only the files the web pages write: the folder may be one the user keeps other files in.
   const QStringList own = OwnFileNames();
   const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -472,9 +535,7 @@ void WebPages::DeleteWebFiles(const QString &folderText) {
     if (!own.contains(name) && !IsOwnLeftover(name, own)) continue;
     if (!QFile::remove(f.filePath())) log_.LogMessage(QStringLiteral("Unable to delete file ") + name);
   }
-  const bool configFolder =
-      !Options.ConfigFolder.isEmpty() && QDir(folder).canonicalPath() == QDir(Options.ConfigFolder).canonicalPath();
-  if (!configFolder && !info.isSymLink() && QDir().rmdir(QDir::cleanPath(folder)))
+  if (!info.isSymLink() && QDir().rmdir(QDir::cleanPath(folder)))
     log_.LogMessage(QStringLiteral("Deleted folder ") + folder + QStringLiteral(" with its contents"));
   else
     log_.LogMessage(QStringLiteral("Unable to delete folder ") + folder);

@@ -9,8 +9,14 @@
 // only read the folder, never send half a file. A picture is drawn again only when its chart
 // changed since it was last written (or an hour has passed, or the file has gone): the
 // drawing waits for the event loop, one chart per turn, so a sample's pages never hold the
-// window up for long, and PictureWriter's workers encode and place it. The templates and "mime.types" ship with the program and are only read:
-// the refresh period is written into the copies the folder gets.
+// window up for long, and PictureWriter's workers encode and place it. The templates and
+// "mime.types" ship with the program and are only read: the refresh period is written into
+// the copies the folder gets.
+//
+// The folder is never the configuration folder or a folder that holds it (by any spelling
+// or link): the settings and the password key would be served and uploaded. Such a folder
+// is refused (the previous one kept, or the webserver switched off), and a folder that was
+// there already keeps the mode its owner gave it.
 //
 // The option switches act through callbacks, so the settings (and the window) follow when
 // a failure switches the webserver off; changes those callbacks cause are not acted on twice.
@@ -37,7 +43,7 @@ class Snapshots;
 struct WebPagesOptions {
   QString Folder;         // the webserver folder, with "/"
   QString ProgramFolder;  // where the templates and "mime.types" ship, with "/"
-  QString ConfigFolder;   // the configuration folder: never emptied by DeleteWebFiles
+  QString ConfigFolder;   // the configuration folder: never published, chmod'ed or emptied
   QString Port = QStringLiteral("55555");  // WebserverPortEdit as typed
   QString Address;        // the listening address ("" or "0.0.0.0": every address)
   bool WebserverBox = false;
@@ -49,6 +55,7 @@ struct WebPagesOptions {
   bool AllConfiguredWeb = false;
   bool AllTextWeb = false;
   int RefreshPeriod = 30;  // seconds
+  QString LineName;        // "Line name" as set (empty: the titles stay as shipped)
   QSet<QString> Checked;   // the publish and show options the item table names, when on
   bool On(const char *name) const { return *name && Checked.contains(QLatin1String(name)); }
 };
@@ -82,6 +89,9 @@ std::optional<QString> WithRefreshPeriod(const QString &text, int seconds);
 QStringList InsertBeforePre(QStringList lines, const QStringList &insert);
 // Text for an HTML page: "&", "<" and ">" as entities.
 QString HtmlText(const QString &text);
+// A page whose <title> is led by the line's name ("name - title"); as it is without a name
+// or a title.
+QString WithTitleName(const QString &page, const QString &lineName);
 
 class WebPages {
  public:
@@ -112,10 +122,15 @@ class WebPages {
   void GenerateWebPages(const QDateTime &now);
   // The refresh period changed: the folder's template copies take it.
   void ChangeRefreshPeriod(int seconds);
+  // The line's name changed: the folder's template copies take it in their titles.
+  void ChangeLineName(const QString &name);
   // The webserver folder setting changed to folder.
   void WebserverDirEditChange(const QString &folder);
   // Deletes the files the web pages write from folder, then the folder when that empties it.
   void DeleteWebFiles(const QString &folder);
+  // The files the webserver upload offers: those of the folder that carry the name of a page
+  // or picture written here (a file of another name is never sent).
+  QStringList UploadList() const;
   // At exit: the server stops with the program; pictures on their way are put in place.
   void Shutdown();
   // Pictures of the last pages still to be drawn or written.
@@ -124,6 +139,7 @@ class WebPages {
   void FinishPictures();
 
  private:
+  bool RefuseConfigFolder(const QString &folder);
   void SwitchWebserverOff();
   void SwitchSaveOff();
   void StopServer();

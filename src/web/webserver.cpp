@@ -2,40 +2,29 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
+#include <vector>
+
+#include "common/keptfiles.h"
+#include "web/httpconnections.h"
 
 namespace quellar {
 
 namespace {
 
-// Request threads: enough for a household of browsers and a Prometheus, bounded so that a
-// crowd of clients queues instead of spawning threads without end.
-constexpr size_t kRequestThreads = 16;
-constexpr int kListenBacklog = 512;
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return out;
-}
-
-// The server's threads yield to the main thread: on a small machine a crowd of clients must
-// not delay a sample. Linux applies the nice value to the calling thread only.
-void LowerThisThreadsPriority() {
-  thread_local bool lowered = false;
-  if (!std::exchange(lowered, true)) ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
 }
 
 struct FdCloser {
@@ -45,15 +34,43 @@ struct FdCloser {
   }
 };
 
-// The whole file `name` directly inside folder, refusing links and anything not regular.
-// Opened without following a link and without blocking (a FIFO is refused, not waited on).
-std::optional<std::string> ReadServedFile(const std::string &folder, const std::string &name) {
+// A folder by identity, whatever path or link leads to it.
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId &) const = default;
+};
+
+// The configuration folder and every folder above it, by identity.
+std::vector<FolderId> FoldersHolding(const QString &configFolder) {
+  std::vector<FolderId> ids;
+  QString path = QFileInfo(configFolder).canonicalFilePath();
+  while (!path.isEmpty()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) ids.push_back({st.st_dev, st.st_ino});
+    if (path == QStringLiteral("/")) break;
+    path = QFileInfo(path).path();
+  }
+  return ids;
+}
+
+// The whole file `name` directly inside folder, refusing links (symbolic or hard) and
+// anything not regular, and every file of a folder that is or holds the configuration
+// folder. Opened without following a link and without blocking (a FIFO is refused, not
+// waited on).
+std::optional<std::string> ReadServedFile(const std::string &folder, const std::string &name,
+                                          const std::vector<FolderId> &refused) {
   const FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return std::nullopt;
+  struct stat dirStat {};
+  if (::fstat(dir.fd, &dirStat) != 0 ||
+      std::find(refused.begin(), refused.end(), FolderId{dirStat.st_dev, dirStat.st_ino}) != refused.end())
+    return std::nullopt;
   const FdCloser file{::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > WebServer::kMaxFileBytes) return std::nullopt;
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size > WebServer::kMaxFileBytes)
+    return std::nullopt;
   std::string data;
   data.resize(size_t(st.st_size));
   size_t got = 0;
@@ -94,33 +111,49 @@ bool IsPlainFileName(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c == '/' || c == '\\' || c < 0x20 || c == 0x7f; });
 }
 
+// The request parser and router of the library, fed by our own connections.
+class Router : public httplib::Server {
+ public:
+  void Answer(httplib::Stream &stream) {
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+  }
+};
+
 struct WebServer::Impl {
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
+  Router router;
+  HttpConnections connections{[this](httplib::Stream &stream) { router.Answer(stream); }};
 
   mutable std::mutex mutex;  // guards the values below
   std::string folder;
   std::shared_ptr<const MimeTypes> mime = std::make_shared<const MimeTypes>();
   std::shared_ptr<const LineMetrics> metrics = std::make_shared<const LineMetrics>();
+  std::shared_ptr<const std::vector<FolderId>> configFolders = std::make_shared<const std::vector<FolderId>>();
   bool metricsOn = true;
-  int port = 0;
+
+  Impl() {
+    router.set_payload_max_length(64 * 1024);
+    router.Get("/metrics", [this](const httplib::Request &, httplib::Response &res) { ServeMetrics(res); });
+    router.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { ServeFile(req, res); });
+  }
 
   void ServeFile(const httplib::Request &req, httplib::Response &res) {
-    LowerThisThreadsPriority();
     static constexpr std::string_view kPrefix = "/files/";
     const std::string_view path = req.path;
     if (path.substr(0, kPrefix.size()) != kPrefix) return NotFound(res);
     const std::string name(path.substr(kPrefix.size()));
-    if (!IsPlainFileName(name)) return NotFound(res);
+    if (!IsPlainFileName(name) || IsPrivateFileName(QString::fromStdString(name))) return NotFound(res);
     std::string dir;
     std::shared_ptr<const MimeTypes> types;
+    std::shared_ptr<const std::vector<FolderId>> refused;
     {
       std::lock_guard lock(mutex);
       dir = folder;
       types = mime;
+      refused = configFolders;
     }
     if (dir.empty()) return NotFound(res);
-    std::optional<std::string> data = ReadServedFile(dir, name);
+    std::optional<std::string> data = ReadServedFile(dir, name, *refused);
     if (!data) return NotFound(res);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
@@ -128,7 +161,6 @@ struct WebServer::Impl {
   }
 
   void ServeMetrics(httplib::Response &res) {
-    LowerThisThreadsPriority();
     std::shared_ptr<const LineMetrics> m;
     {
       std::lock_guard lock(mutex);
@@ -150,63 +182,24 @@ WebServer::WebServer() : d_(std::make_unique<Impl>()) {}
 WebServer::~WebServer() { Stop(); }
 
 bool WebServer::Start(const std::string &address, int port, std::string *error) {
-  Stop();
-  auto server = std::make_unique<httplib::Server>();
-  server->new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-  // An idle keep-alive connection holds a request thread: let it go soon.
-  server->set_keep_alive_timeout(2);
-  server->set_keep_alive_max_count(100);
-  server->set_read_timeout(5);
-  server->set_write_timeout(5);
-  server->set_payload_max_length(64 * 1024);
-  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
-  // second program bind the same port and quietly take half of the requests.
-  int listening = -1;  // the socket the library binds (the last one it was handed)
-  server->set_socket_options([&listening](int sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listening = sock;
-  });
-  Impl *d = d_.get();
-  server->Get("/metrics", [d](const httplib::Request &, httplib::Response &res) { d->ServeMetrics(res); });
-  server->Get(".*", [d](const httplib::Request &req, httplib::Response &res) { d->ServeFile(req, res); });
-  const std::string host = address.empty() ? std::string("0.0.0.0") : address;
-  errno = 0;
-  const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    if (error) *error = errno ? std::strerror(errno) : "the address cannot be used";
-    return false;
-  }
-  d_->port = bound;
-  // The library listens with a backlog of 5: a crowd of clients opening connections at once
-  // would see refusals. Listening again on the bound socket only enlarges the queue.
-  if (listening >= 0) ::listen(listening, kListenBacklog);
-  httplib::Server *raw = server.get();
-  d_->server = std::move(server);
-  d_->thread = std::thread([raw] {
-    LowerThisThreadsPriority();
-    raw->listen_after_bind();
-  });
-  // stop() only ends a loop that has begun: wait until it has, so a Stop right after the
-  // Start cannot be lost.
-  while (!raw->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return true;
+  return d_->connections.Start(address, port, error);
 }
 
-void WebServer::Stop() {
-  if (!d_->server) return;
-  d_->server->stop();
-  if (d_->thread.joinable()) d_->thread.join();
-  d_->server.reset();
-}
+void WebServer::Stop() { d_->connections.Stop(); }
 
-bool WebServer::Running() const { return d_->server != nullptr; }
+bool WebServer::Running() const { return d_->connections.Running(); }
 
-int WebServer::Port() const { return d_->server ? d_->port : 0; }
+int WebServer::Port() const { return d_->connections.Port(); }
 
 void WebServer::SetFolder(const QString &folder) {
   std::lock_guard lock(d_->mutex);
   d_->folder = folder.toStdString();
+}
+
+void WebServer::SetConfigFolder(const QString &folder) {
+  auto shared = std::make_shared<const std::vector<FolderId>>(FoldersHolding(folder));
+  std::lock_guard lock(d_->mutex);
+  d_->configFolders = std::move(shared);
 }
 
 void WebServer::SetMimeTypes(MimeTypes types) {

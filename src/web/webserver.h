@@ -1,6 +1,7 @@
 #pragma once
-// The built-in HTTP server. It listens on threads of its own (cpp-httplib: one accept thread
-// and a pool of request threads) and answers two kinds of request:
+// The built-in HTTP server. It listens on threads of its own (HttpConnections: a bounded set
+// of connections, each with a short deadline for its request; cpp-httplib reads the request
+// and writes the answer) and answers two kinds of request:
 //   GET /files/<name>  a file of the webserver folder, with the content type "mime.types"
 //                      gives for its extension;
 //   GET /metrics       the latest sample's figures in the Prometheus text format.
@@ -8,12 +9,15 @@
 // It never touches engine state. The main thread writes the folder's files (whole, by
 // rename) and hands over what the handlers read - the folder, the content types and the
 // metrics - as immutable values swapped under one mutex; a handler copies them and lets go
-// of the lock before it reads a file. A slow or stuck client therefore holds one request
-// thread, never the main thread.
+// of the lock before it reads a file. A slow or stuck client holds one connection for a few
+// seconds at most, never the main thread, and a crowd of them never more than the bound of
+// HttpConnections.
 //
 // Only a plain file name directly inside the folder is served: "..", hidden names, encoded
-// separators, absolute paths, control characters, symbolic links and anything that is not
-// a regular file get 404. There are no directory listings.
+// separators, absolute paths, control characters, symbolic and hard links and anything that
+// is not a regular file get 404. There are no directory listings. Nothing of the
+// configuration folder is ever served: no file of a name it keeps (the settings, the key,
+// the host keys, ...), and no file at all while the folder is, or holds, that folder.
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +58,8 @@ class WebServer {
 
   // What the handlers read; each takes effect with the next request.
   void SetFolder(const QString &folder);
+  // The configuration folder: neither it nor a folder above it is ever served.
+  void SetConfigFolder(const QString &folder);
   void SetMimeTypes(MimeTypes types);
   void SetMetricsEnabled(bool on);
   void PublishMetrics(LineMetrics metrics);

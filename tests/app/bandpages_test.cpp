@@ -1,11 +1,13 @@
 // The band parameters in the window: the "pbParams" view, the "SNRM per band" page with its
-// band choices, and the two extremes windows with their jumps.
+// band choices, and the two extremes windows with their jumps and their fresh start with each
+// recording.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTcpServer>
 
 #include "app/widgets/linechartwidget.h"
 #include "charts/bandchart.h"
@@ -89,6 +91,47 @@ TEST_F(WindowTest, ExtremesWindowsJumpTheGraphsToTheMoment) {
   const DateTime start = EncodeDateTime(2024, 3, 5, 9, 0, 0);  // 10:00 less an hour
   EXPECT_NEAR(bands.SNRMpbChartup.PageStart(), start, 1e-9);
   EXPECT_NEAR(bands.SNRMpbChartdown.PageStart(), start, 1e-9);
+}
+
+// A new recording starts the whole-line extremes afresh: an open window shows them empty at
+// once, and its jumps are off until the recording's first margin reading.
+TEST_F(WindowTest, ExtremesWindowStartsEmptyWithEachRecording) {
+  QTcpServer closed;  // a port nobody listens on: the samples fail, the recording goes on
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  settings.SetIPedit(QStringLiteral("127.0.0.1"));
+  settings.SetPortEdit(QString::number(port));
+  settings.SetCommandbox(6);
+  auto *form = Find<QDialog>(QStringLiteral("TMaxminform"));
+  ASSERT_TRUE(form);
+  form->show();
+  const QStringList values{"Maxup", "Minup", "Maxdown", "Mindown", "Maxuptime", "Minuptime", "Maxdowntime", "Mindowntime"};
+  const QStringList jumps{"MaxUpbutton", "MinUpbutton", "MaxDownbutton", "MinDownbutton"};
+  const auto expectShown = [&](bool shown) {
+    for (const QString &v : values) EXPECT_EQ(LabelText(v).isEmpty(), !shown) << v.toStdString();
+    for (const QString &j : jumps) EXPECT_EQ(Find<QAbstractButton>(j)->isEnabled(), shown) << j.toStdString();
+  };
+  const auto record = [&] {
+    engine.Cycle().StartButtonClick();
+    ASSERT_TRUE(WaitUntil([&] { return !engine.Cycle().SampleInProgress(); }));
+  };
+  const auto stop = [&] {
+    engine.Cycle().StopButtonClick();
+    ASSERT_TRUE(WaitUntil([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
+  };
+
+  expectShown(false);
+  record();
+  engine.Extremes().UpdateMarginExtremes(6.1, 5.0, clock.NowDateTime());
+  expectShown(true);
+  EXPECT_EQ(LabelText(QStringLiteral("Maxdown")), "6.1 dB");
+  stop();
+  expectShown(true);  // a stopped recording keeps its extremes on show
+  engine.Cycle().StartButtonClick();
+  expectShown(false);
+  ASSERT_TRUE(WaitUntil([&] { return !engine.Cycle().SampleInProgress(); }));
+  stop();
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-#include "services/eventlog.h"
+#include "runprogram.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 
@@ -18,33 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Outcome {
-  bool finished = false;
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with args; home, when given, stands for "HOME".
-Outcome Quellar(const QStringList &args, const QString &home = {}, const QString &workingDir = {}) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!home.isEmpty()) env.insert(QStringLiteral("HOME"), home);
-  p.setProcessEnvironment(env);
-  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-  p.start(QStringLiteral(QUELLAR_PROGRAM), args);
-  Outcome o;
-  o.finished = p.waitForFinished(120000);
-  if (!o.finished) {
-    p.kill();
-    p.waitForFinished();
-  }
-  o.exitCode = p.exitCode();
-  o.out = p.readAllStandardOutput().toStdString();
-  o.err = p.readAllStandardError().toStdString();
-  return o;
-}
 
 void WriteSettings(const QString &dir, const std::function<void(Settings &)> &fill) {
   EventLog scratch;
@@ -66,6 +40,11 @@ TEST(CommandLine, AnswersAndUsageErrors) {
   } cases[] = {
       {{"--help"}, 0, "quellar --headless [--samples N] [--print-summary] [--config DIR]", ""},
       {{"-h"}, 0, "quellar --show-settings [--config DIR]", ""},
+      // Every form the user's guide documents, and both ways to the modem.
+      {{"--help"}, 0, "over telnet or\nSSH", ""},
+      {{"--help"}, 0, "quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE...", ""},
+      {{"--help"}, 0, "quellar parse --traffic IFACE FILE", ""},
+      {{"--bogus"}, 2, "", "quellar parse --traffic IFACE FILE"},
       {{"--version"}, 0, "Quellar v" QUELLAR_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "quellar: unknown option \"--bogus\"\nusage: quellar "},
       {{"startrecordng"}, 2, "", "unknown word \"startrecordng\""},

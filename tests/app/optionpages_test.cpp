@@ -49,10 +49,7 @@ const QSet<QString> kNoControl = {
 
 // Settings whose controls live on pages that are still to come. When a page lands, its rows
 // leave this list (the test says which).
-const QSet<QString> kPagesToCome = {
-    // The text pages' "Select font" buttons.
-    "FontSelectButton",
-};
+const QSet<QString> kPagesToCome = {};
 
 // Texts that must be of a form the setting or its page accepts.
 QString TextValueFor(const QString &name) {
@@ -172,6 +169,8 @@ class OptionPagesTest : public WindowTest {
   QVariant Shown(const SettingDef &def) {
     const QString name = QString::fromLatin1(def.name);
     if (name == u"LoggingButton") return Control<QPushButton>(name)->text() == u"Stop logging";
+    // "Select font" shows its choice in the text views.
+    if (name == u"FontSelectButton") return Control<QWidget>(QStringLiteral("StatsText"))->font().family();
     if (!def.options.empty() && def.kind != SettingKind::ChoiceText) {
       QVariant chosen;
       for (int i = 0; i < static_cast<int>(def.options.size()); ++i)

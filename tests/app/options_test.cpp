@@ -52,6 +52,7 @@ TEST_F(WindowTest, OptionControlsRoundTripThroughTheSettings) {
       {"WebserverAddressEdit", "127.0.0.1", "0.0.0.0"},
       {"CombinedPageBox", true, false},
       {"MetricsBox", false, true},
+      {"LineNameEdit", "Büro \"Süd\"", "home"},
   };
   for (const Case &c : cases) {
     const QString name = QString::fromLatin1(c.name);

@@ -1,5 +1,6 @@
-// The "Traffic" page: its controls edit the engine's traffic options, the labels show the
-// engine's totals, and the reset buttons reach the accounting.
+// The "Traffic" page: its controls edit the engine's traffic options within the rules of the
+// modem's tool, the labels show the engine's totals, and the reset buttons reach the
+// accounting.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +9,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QValidator>
+#include <functional>
 
+#include "modem/commandset.h"
 #include "traffic/trafficaccount.h"
 #include "windowfixture.h"
 
@@ -40,6 +43,36 @@ TEST_F(TrafficPageTest, ControlsEditTheTrafficOptionsAndTheChartFollows) {
   EXPECT_EQ(Find<QLineEdit>("LimitEdit")->validator()->validate(typed, at), QValidator::Invalid);
   typed = QStringLiteral("42");
   EXPECT_EQ(Find<QLineEdit>("LimitEdit")->validator()->validate(typed, at), QValidator::Acceptable);
+}
+
+// A Thomson modem knows "ip iflist" only, and its list needs no interface: the page keeps the
+// command and the interface choice as the login page's Thomson switch allows.
+TEST_F(TrafficPageTest, AThomsonModemKeepsItsTrafficCommandAndNoInterfaceChoice) {
+  auto *command = Find<QComboBox>("CommandGroup");
+  auto *thomson = Find<QCheckBox>("ThomBox");
+  ASSERT_TRUE(command && thomson);
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    int shown;        // the command the page shows and the traffic options hold
+    bool interfaces;  // the interface choice, its "Other" label and field enabled
+  };
+  const Step steps[] = {
+      {"ifconfig chosen", [&] { command->setCurrentIndex(0); }, 0, true},
+      {"ip iflist needs no interface", [&] { command->setCurrentIndex(kTrafficIpIflist); }, kTrafficIpIflist, false},
+      {"back to ifconfig", [&] { command->setCurrentIndex(0); }, 0, true},
+      {"Thomson on: the third command, no interface", [&] { thomson->click(); }, kTrafficCatProcNetDev, false},
+      {"ifconfig refused for Thomson", [&] { command->setCurrentIndex(0); }, kTrafficIpIflist, false},
+      {"Thomson off: the first command again", [&] { thomson->click(); }, 0, true},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(command->currentIndex(), step.shown);
+    EXPECT_EQ(engine.Traffic().Options.CommandGroup, step.shown);
+    for (const char *name : {"InterfaceGroup", "OtherInterfaceLabel", "OtherInterfaceEdit"})
+      EXPECT_EQ(Find(name)->isEnabled(), step.interfaces) << name;
+  }
 }
 
 TEST_F(TrafficPageTest, LabelsShowTheTotalsAndResetMonthClearsThem) {

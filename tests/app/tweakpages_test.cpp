@@ -150,6 +150,38 @@ TEST_F(WindowTest, ThomsonModelsHideTheTweaksAndRestWhatTheyCannotSupply) {
   EXPECT_TRUE(Find(QStringLiteral("DSsnr"))->isEnabled());
 }
 
+// The result of the latest Apply replaces the one before, beside the Apply button, in view
+// at the window's start size.
+TEST_F(WindowTest, TheNewestTweakResultReplacesTheOldOneBesideApply) {
+  window->setGeometry(app::kStartupBounds);
+  window->show();
+  window->ShowPage(QStringLiteral("AdvancedTweaksTab"));
+  engine.Display().SetVisible(QStringLiteral("SuccessLabel"), true);  // a tweak has completed
+  Find<QAbstractButton>(QStringLiteral("ApplyButton"))->click();      // nothing chosen since
+  QWidget *fail = Find(QStringLiteral("FailLabel")), *success = Find(QStringLiteral("SuccessLabel"));
+  EXPECT_FALSE(fail->isHidden());
+  EXPECT_EQ(LabelText(QStringLiteral("FailLabel")), "No options have been set");
+  EXPECT_TRUE(success->isHidden());
+  ASSERT_TRUE(WaitUntil([&] { return !fail->visibleRegion().isEmpty(); }));
+  // On the row of the Apply button.
+  QWidget *apply = Find(QStringLiteral("ApplyButton"));
+  const QPoint failAt = fail->mapTo(window.get(), QPoint(0, fail->height() / 2));
+  const QPoint applyAt = apply->mapTo(window.get(), QPoint(0, 0));
+  EXPECT_GE(failAt.y(), applyAt.y());
+  EXPECT_LE(failAt.y(), applyAt.y() + apply->height());
+}
+
+// Without a command prefix the tweak page says which one is missing.
+TEST_F(WindowTest, TweakPageNamesTheMissingCommandPrefix) {
+  ASSERT_EQ(settings.Commandbox(), kToolNotConfigured);
+  Find<QCheckBox>(QStringLiteral("DoSNRM"))->setChecked(true);
+  EXPECT_EQ(LabelText(QStringLiteral("TweakingCommand")), "No command prefix has been chosen on the login page");
+  settings.SetCommandbox(kToolCustom);
+  Find<QCheckBox>(QStringLiteral("DoSNRM"))->setChecked(false);
+  Find<QCheckBox>(QStringLiteral("DoSNRM"))->setChecked(true);
+  EXPECT_EQ(LabelText(QStringLiteral("TweakingCommand")), "No custom prefix has been entered");
+}
+
 // An update offered while the window starts keeps it open on the "Upgrade" page.
 TEST_F(WindowTest, AnOfferedUpdateKeepsAMinimisedStartOpen) {
   engine.Display().SetVisible(QStringLiteral("UpgradeTab"), true);

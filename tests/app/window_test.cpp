@@ -2,12 +2,15 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QUrl>
 
 #include "app/window/loginpages.h"
 #include "charts/tonecharts.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "services/alerts.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
 
@@ -32,6 +35,18 @@ TEST_F(WindowTest, LayoutHasTheNamedControls) {
     EXPECT_NE(Find(QString::fromLatin1(name)), nullptr) << name;
 
   // Every page, caption and hint: window_tree_test.cpp.
+}
+
+// Several windows side by side: the line's name leads the caption once it is set, and the
+// empty field shows what names the line meanwhile (here the configuration folder).
+TEST_F(WindowTest, CaptionNamesTheLineOnceItIsSet) {
+  auto *field = Find<QLineEdit>(QStringLiteral("LineNameEdit"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->placeholderText(), "config");
+  field->setText(QStringLiteral("Büro Süd"));
+  EXPECT_EQ(window->windowTitle(), "Büro Süd - Quellar v" QUELLAR_VERSION);
+  settings.SetLineNameEdit(QStringLiteral("   "));
+  EXPECT_EQ(window->windowTitle(), "Quellar v" QUELLAR_VERSION);
 }
 
 TEST_F(WindowTest, DisplayValuesShowInTheirControls) {
@@ -202,6 +217,31 @@ TEST_F(WindowTest, CloseWaitsForTheBeforeClosingDownSession) {
   EXPECT_EQ(saved.CommandEdit1(), "atclose");
 }
 
+// An alert mail still out holds the close until it is done or its time-out has passed;
+// what became of it is in the event log.
+TEST_F(WindowTest, CloseWaitsForTheAlertMailsStillOut) {
+  QTcpServer silent;  // takes the connection and never says a word
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  window->Options.ConfirmCloseBox = false;
+  window->show();
+  settings.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
+  settings.SetSMTPPortEdit(QString::number(silent.serverPort()));
+  settings.SetEmailAddressEdit(QStringLiteral("me@example.net"));
+  settings.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
+  engine.AlertService().MailTimeoutMs = 1500;
+  engine.AlertService().TestButtonClick();
+  ASSERT_EQ(engine.AlertService().MailsOut(), 1);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(shutdowns, 0);
+  ASSERT_TRUE(WaitUntil([this] { return shutdowns == 1; }));
+  EXPECT_FALSE(window->isVisible());
+  const QString log = engine.Log().Text();
+  EXPECT_TRUE(log.contains(QStringLiteral("Email alert failed (unable to login to SMTP server)")) ||
+              log.contains(QStringLiteral("Email alert not sent (the program closed before the mail server answered): "
+                                          "\"Alert: Test alert\"")))
+      << log.toStdString();
+}
+
 TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {
   settings.SetIPedit(QStringLiteral("192.168.1.1"));
   settings.SetCommandbox(kToolXdslcmd);
@@ -216,6 +256,35 @@ TEST_F(WindowTest, StartupTimersAutostartAndKeepAWindowWithoutTray) {
   EXPECT_EQ(engine.Cycle().State(), RecordingState::NotRecording);
   window->Timer5Timer();
   EXPECT_EQ(engine.Cycle().State(), RecordingState::Recording);
+}
+
+// "Help" opens the update site's home page, or without one the user's guide that ships with
+// the program (in this build: the source tree's).
+TEST_F(WindowTest, HelpOpensTheSiteOrTheGuideInstalledWithTheProgram) {
+  QList<QUrl> opened;
+  bool opens = true;
+  window->Dialogs.OpenUrl = [&](const QUrl &url) {
+    opened << url;
+    return opens;
+  };
+  auto *help = Find<QAbstractButton>(QStringLiteral("Helpbutton"));
+  settings.SetUpdateSiteEdit(QString());
+  help->click();
+  ASSERT_EQ(opened.size(), 1);
+  ASSERT_TRUE(opened[0].isLocalFile());
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith(u"/README.md"));
+  QFile guide(opened[0].toLocalFile());
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(guide.readLine().startsWith("# Quellar"));
+  EXPECT_TRUE(messages.isEmpty());
+
+  settings.SetUpdateSiteEdit(QStringLiteral("https://updates.example/"));
+  Find<QAbstractButton>(QStringLiteral("WebsiteButton"))->click();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://updates.example/")));
+  opens = false;
+  help->click();
+  EXPECT_EQ(messages.value(0), "Unable to contact website. Internet connection down?");
 }
 
 TEST_F(WindowTest, HomePageIsTheLoginPageInForceUntilItHasAnAddress) {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSpinBox>
@@ -16,13 +17,6 @@
 
 namespace quellar::test {
 namespace {
-
-// The tab widget a page is a tab of, or null.
-QTabWidget *TabsOf(QWidget *page) {
-  QWidget *stack = page ? page->parentWidget() : nullptr;
-  auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-  return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
-}
 
 struct PageRow {
   const char *parent;  // the page holding its page set; null: the main page set
@@ -192,8 +186,9 @@ TEST_F(WindowTest, ControlsCarryTheirCaptionsAndHints) {
   EXPECT_EQ(window->TrayHint(), "Recording");
 }
 
-// Below each graph its camera button ("Take snapshot") and its display options; below each
-// text view its save ("Save text") and copy ("Copy to clipboard") buttons.
+// Below each graph its camera button ("Take snapshot"), its display options and read-outs;
+// below each text view its save ("Save text"), copy ("Copy to clipboard") and "Select font"
+// buttons.
 TEST_F(WindowTest, EveryGraphAndTextPageHasItsStrip) {
   struct Strip {
     const char *page, *view;
@@ -204,10 +199,10 @@ TEST_F(WindowTest, EveryGraphAndTextPageHasItsStrip) {
       {"SNRMupTab", "SNRMpbChartup", {"SpBSnapButtonUp"}, {}, {}, {"SpBHideLegendUp", "U0", "U4"}},
       {"SNRMdownTab", "SNRMpbChartdown", {"SpBSnapButtonDown"}, {}, {}, {"SpBHideLegendDown", "D0", "D4"}},
       {"SpeedTab", "Speedchart1", {"SSnapButton"}, {}, {}, {"SHideLegend", "ConnspeedLogY", "ShowMaxUpBox", "ShowMaxDownBox"}},
-      {"BitloadingTab", "Bitchart1", {"BSnapButton"}, {}, {}, {"BHideLegend"}},
+      {"BitloadingTab", "Bitchart1", {"BSnapButton"}, {}, {}, {"BHideLegend", "Tonenumber1", "Frequency", "Numberofbits", "SNR"}},
       {"BitswapTab", "Bitswapchart", {"SWSnapButton"}, {}, {}, {"BsHideLegend", "ResetButton"}},
       {"Swapspermintab", "Swapsperminchart", {"PMSnapButton"}, {}, {}, {"PMHideLegend", "PMClip", "UpstreamBoxT", "DownstreamBoxT"}},
-      {"SNRTab", "SNRchart", {"SNRSnapButton"}, {}, {}, {"SNRHideLegend"}},
+      {"SNRTab", "SNRchart", {"SNRSnapButton"}, {}, {}, {"SNRHideLegend", "ToneNumber2", "Frequency2", "SNR2"}},
       {"CRCTab", "CRCchart", {"CSnapButton"}, {}, {},
        {"CHideLegend", "CRCLogY", "CEnableClippingBox", "CRCClip", "PerSampleBoxC", "PerMinuteBoxC", "CperminLabel",
         "UpstreamBoxC", "DownstreamBoxC"}},
@@ -218,7 +213,7 @@ TEST_F(WindowTest, EveryGraphAndTextPageHasItsStrip) {
        {"SESHideLegend", "SESLogY", "SESEnableClippingBox", "SESClip", "PerSampleBoxSES", "PerMinuteBoxSES",
         "SESperminLabel", "UpstreamBoxSES", "DownstreamBoxSES"}},
       {"ESTab", "ESChart", {"ESnapButton"}, {}, {}, {"EHideLegend"}},
-      {"AveragesTab1", "AveragesText", {}, {"SaveAveragesButton"}, {"ClipButton15"}, {}},
+      {"AveragesTab1", "AveragesText", {}, {"SaveAveragesButton"}, {"ClipButton15"}, {"FontSelectButton12"}},
       {"QLNTab", "QLNchart", {"QSnapButton"}, {}, {}, {"QLNHideLegend", "ExtendedBox", "BaselineBox"}},
       {"HLogTab", "HLogchart", {"HSnapButton"}, {}, {}, {"HLogHideLegend", "ExtendedBox1", "BaselineBox1"}},
       {"TabSheet2", "rtxtxChart", {"rtxtxSnapButton"}, {}, {},
@@ -239,19 +234,19 @@ TEST_F(WindowTest, EveryGraphAndTextPageHasItsStrip) {
       {"TabSheet7", "RSCorrchart", {"RSnapButton"}, {}, {},
        {"RHideLegend", "RSCorrLogY", "REnableClippingBox", "RSCorrClip", "PerSampleBoxR", "PerMinuteBoxR",
         "RperminLabel", "UpstreamBoxR", "DownstreamBoxR"}},
-      {"TabSheet3", "GDotInpList", {}, {"SaveGdotInpData"}, {"ClipButton12"}, {}},
+      {"TabSheet3", "GDotInpList", {}, {"SaveGdotInpData"}, {"ClipButton12"}, {"FontSelectButton9"}},
       {"TrafficTab", "TrafficChart", {"USnapButton"}, {}, {}, {"UHideLegend", "TUpBox", "TDownBox"}},
-      {"StatsTab", "StatsText", {}, {"SaveStatsButton"}, {"ClipButton2"}, {}},
-      {"TelnetTab", "StatsList", {}, {"SaveTDStats"}, {"ClipButton3"}, {}},
-      {"TelnetBitTab", "BitsList", {}, {"SaveTDBits"}, {"ClipButton4"}, {}},
-      {"TelnetParamsTab", "ParamsList", {}, {"SaveTDParams"}, {"ClipButton5"}, {}},
-      {"TelnetQLNTab", "QLNList", {}, {"SaveTDQLN"}, {"ClipButton6"}, {}},
-      {"TelnetHlogTab", "HLogList", {}, {"SaveTDHLog"}, {"ClipButton7"}, {}},
-      {"TelnetSNRTab", "SNRList", {}, {"SaveTDSNR"}, {"ClipButton8"}, {}},
-      {"AttenuationTab", "LAttenuationLog", {}, {"SaveLogButton1"}, {"ClipButton9", "ClipButton13"}, {}},
-      {"TelnetTrafficTab", "TrafficList", {}, {"SaveTDTraffic"}, {"ClipButton10"}, {}},
-      {"TelnetGInpTab", "GInpList", {}, {"SaveGInpButton"}, {"ClipButton14"}, {}},
-      {"TelnetVectoringTab", "VectoringList", {}, {"SaveTDVectoring"}, {"ClipButton16"}, {}},
+      {"StatsTab", "StatsText", {}, {"SaveStatsButton"}, {"ClipButton2"}, {"FontSelectButton"}},
+      {"TelnetTab", "StatsList", {}, {"SaveTDStats"}, {"ClipButton3"}, {"FontSelectButton1"}},
+      {"TelnetBitTab", "BitsList", {}, {"SaveTDBits"}, {"ClipButton4"}, {"FontSelectButton2"}},
+      {"TelnetParamsTab", "ParamsList", {}, {"SaveTDParams"}, {"ClipButton5"}, {"FontSelectButton3"}},
+      {"TelnetQLNTab", "QLNList", {}, {"SaveTDQLN"}, {"ClipButton6"}, {"FontSelectButton4"}},
+      {"TelnetHlogTab", "HLogList", {}, {"SaveTDHLog"}, {"ClipButton7"}, {"FontSelectButton5"}},
+      {"TelnetSNRTab", "SNRList", {}, {"SaveTDSNR"}, {"ClipButton8"}, {"FontSelectButton6"}},
+      {"AttenuationTab", "LAttenuationLog", {}, {"SaveLogButton1"}, {"ClipButton9", "ClipButton13"}, {"FontSelectButton7"}},
+      {"TelnetTrafficTab", "TrafficList", {}, {"SaveTDTraffic"}, {"ClipButton10"}, {"FontSelectButton8"}},
+      {"TelnetGInpTab", "GInpList", {}, {"SaveGInpButton"}, {"ClipButton14"}, {"FontSelectButton10"}},
+      {"TelnetVectoringTab", "VectoringList", {}, {"SaveTDVectoring"}, {"ClipButton16"}, {"FontSelectButton11"}},
       {"EventlogTab", "Eventlist", {}, {"SaveLogButton"}, {"ClipButton11"}, {}},
   };
   for (const Strip &s : strips) {
@@ -269,6 +264,33 @@ TEST_F(WindowTest, EveryGraphAndTextPageHasItsStrip) {
     for (const char *name : s.copy) onPage(name, "Copy to clipboard");
     for (const char *name : s.options) onPage(name, nullptr);
   }
+}
+
+// "Select font" on any text tab: the dialog starts from the text font, the family chosen goes
+// to every text view at once and into the settings, and a window started later uses it.
+TEST_F(WindowTest, SelectFontOnAnyTextTabSetsEveryTextView) {
+  const char *views[] = {"StatsText", "StatsList", "BitsList", "ParamsList", "QLNList", "HLogList", "SNRList",
+                         "LAttenuationLog", "SAttenuationLog", "TrafficList", "GInpList", "GDotInpList",
+                         "VectoringList", "Eventlist", "AveragesPage"};
+  const auto family = [this](const char *view) { return Find(QLatin1String(view))->font().family(); };
+  for (const char *view : views) EXPECT_EQ(family(view), "Monospace") << view;
+  QStringList asked;
+  window->Dialogs.PickFont = [&](const QFont &current) {
+    asked << current.family();
+    return QStringLiteral("DejaVu Serif");
+  };
+  Find<QAbstractButton>(QStringLiteral("FontSelectButton5"))->click();
+  EXPECT_EQ(asked, QStringList{"Monospace"});
+  EXPECT_EQ(settings.FontSelectButton(), "DejaVu Serif");
+  for (const char *view : views) EXPECT_EQ(family(view), "DejaVu Serif") << view;
+  // A cancelled dialog changes nothing.
+  window->Dialogs.PickFont = [](const QFont &) { return QString(); };
+  Find<QAbstractButton>(QStringLiteral("FontSelectButton"))->click();
+  EXPECT_EQ(settings.FontSelectButton(), "DejaVu Serif");
+
+  window.reset();
+  window = std::make_unique<app::MainWindow>(engine);
+  for (const char *view : views) EXPECT_EQ(family(view), "DejaVu Serif") << view;
 }
 
 // The graph options of the strips are settings: a change in the strip is a change of the

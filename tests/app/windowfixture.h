@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -23,6 +24,13 @@
 #include "settings/settings.h"
 
 namespace quellar::test {
+
+// The tab widget a page is a tab of (page -> stack -> tab widget), or null.
+inline QTabWidget *TabsOf(QWidget *page) {
+  QWidget *stack = page ? page->parentWidget() : nullptr;
+  auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+  return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
+}
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -117,6 +117,28 @@ TEST(BandChart, PageFollowsTheNewestSample) {
   EXPECT_EQ(t.chart.Sample(3).Values[0], kNoBandValue);
 }
 
+TEST(BandChart, DragScrollsAFiftiethOfThePageWithinTheRecording) {
+  Chart t;
+  t.chart.SetHoursperpage(10);  // drag steps of 12 minutes
+  const DateTime first = kStart, now = kStart + 30 * 3600 * kSecond;
+  const DateTime middle = kStart + 20 * 3600 * kSecond, step = 12 * 60 * kSecond;
+  t.chart.SetPageStart(middle);
+  t.chart.DragTo(150, first, now);  // no button held
+  EXPECT_NEAR(t.chart.PageStart(), middle, 1e-9);
+  t.chart.BeginDrag(100);
+  t.chart.DragTo(110, first, now);  // moved right: earlier
+  EXPECT_NEAR(t.chart.PageStart(), middle - step, 1e-9);
+  t.chart.DragTo(105, first, now);  // moved left: later, while a page fits before now
+  t.chart.DragTo(100, first, now);  // the page reaches now: no further
+  EXPECT_NEAR(t.chart.PageStart(), middle, 1e-9);
+  t.chart.SetPageStart(first);
+  t.chart.DragTo(120, first, now);  // not before the first sample
+  EXPECT_NEAR(t.chart.PageStart(), first, 1e-9);
+  t.chart.EndDrag();
+  t.chart.DragTo(10, first, now);
+  EXPECT_NEAR(t.chart.PageStart(), first, 1e-9);
+}
+
 TEST(BandChart, WritesPngFilesAtTheirSizes) {
   Chart t;
   for (int i = 0; i < 20; ++i) t.chart.AddSample(Point(i * 30.0, {6, 7, 8, 9, 10}));
@@ -172,6 +194,29 @@ std::vector<TBandPoint> Unordered(std::mt19937 &rng) {
   return s;
 }
 
+// A page over many compressed blocks: a band missing for a whole block and on block edges, a
+// block of values with no decimal form, columns holding whole blocks and parts of two.
+std::vector<TBandPoint> ManyBlocks(std::mt19937 &rng) {
+  constexpr uint32_t kBlock = SampleBlocks::kBlock;
+  std::uniform_int_distribution<int> step(-3, 3);
+  std::uniform_real_distribution<float> any(0.0f, 14.0f);
+  std::array<int, 5> tenths{60, 60, 60, 60, 60};  // margins wandering between 0 and 15 dB
+  std::vector<TBandPoint> s;
+  for (uint32_t i = 0; i < 100 * kBlock; ++i) {
+    const uint32_t k = i % kBlock, block = i / kBlock;
+    TBandPoint p = Point(double(i) - 3000.0, {});
+    for (size_t b = 0; b < 5; ++b) {
+      tenths[b] = std::clamp(tenths[b] + step(rng), 0, 150);
+      p.Values[b] = float(tenths[b] / 10.0);
+    }
+    if (block == 40) p.Values[0] = any(rng);
+    if (block == 50 || (block % 7 == 2 && (k == 0 || k == kBlock - 1))) p.Values[2] = kNoBandValue;
+    p.Values[4] = kNoBandValue;
+    s.push_back(p);
+  }
+  return s;
+}
+
 TEST(BandChart, ColumnDrawingIsTheEveryPointPicture) {
   const struct {
     const char *name;
@@ -180,10 +225,12 @@ TEST(BandChart, ColumnDrawingIsTheEveryPointPicture) {
     bool clip;
     int hidden;  // a band switched off, or -1
     int width;
+    int hours = 2;  // per page
   } cases[] = {
       {"noisy", Noisy, 1, false, -1, 600},       {"noisy thick", Noisy, 3, false, -1, 600},
       {"noisy clipped", Noisy, 2, true, 1, 450}, {"flicker", Flicker, 1, false, -1, 600},
       {"flicker thick", Flicker, 2, false, 3, 300}, {"unordered", Unordered, 1, false, -1, 600},
+      {"many blocks", ManyBlocks, 1, false, -1, 100, 30},  {"many blocks clipped", ManyBlocks, 2, true, 1, 100, 30},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,11 +238,12 @@ TEST(BandChart, ColumnDrawingIsTheEveryPointPicture) {
     Chart t;
     t.chart.SetSize(c.width, 400);
     t.chart.SetGraphThickness(uint16_t(c.thickness));
+    t.chart.SetHoursperpage(uint16_t(c.hours));
     t.chart.SetClipValue(15.0f);
     t.chart.SetUseClipping(c.clip);
     if (c.hidden >= 0) t.chart.SetBandVisible(c.hidden, false);
     for (const TBandPoint &p : c.pattern(rng)) t.chart.AddSample(p);
-    t.chart.SetPageStart(kStart);
+    t.chart.SetPageStart(kStart + (c.hours > 2 ? 777.5 * kSecond : 0.0));  // long pages start inside a block
     const QImage reduced = t.chart.Render();
     t.chart.DrawEveryPoint = true;
     const QImage every = t.chart.Render();

@@ -114,6 +114,55 @@ TEST_F(BitchartDraw, SnrOverlayUsesTheRightAxisOfThreeDbPerBit) {
   EXPECT_FALSE(Is(again, X(430), Top(10), kDown));
 }
 
+TEST_F(BitchartDraw, SnrAxisLabelsAndTitleTakeTheColourOfTheSnrCurve) {
+  chart.SetDoSNRpertone(true);
+  chart.SetBitchartColour(colours::White);
+  chart.DataUpdated(511);
+  const QImage image = Draw();
+  // Right of the SNR axis's ticks (x 551 + 4) and inside the frame: only the labels and the
+  // title, in the SNR colour, anti-aliased against white; no black or dark grey text.
+  int snrPixels = 0, greyPixels = 0;
+  for (int y = 1; y < kAxisY - 1; ++y)
+    for (int x = 551 + 5; x < 599; ++x) {
+      const QColor c = QColor::fromRgb(image.pixel(x, y));
+      if (c == Qt::white) continue;
+      const bool purple = c.green() < c.red() - 40 && c.green() < c.blue() - 40;
+      const bool grey = c.value() < 128 && std::abs(c.red() - c.green()) < 20 && std::abs(c.blue() - c.green()) < 20;
+      snrPixels += purple;
+      greyPixels += grey;
+    }
+  EXPECT_GT(snrPixels, 100);  // eleven labels and the title
+  EXPECT_EQ(greyPixels, 0);
+  // The left axis keeps black labels.
+  int leftDark = 0;
+  for (int y = 1; y < kAxisY - 1; ++y)
+    for (int x = 20; x < 45; ++x) leftDark += QColor::fromRgb(image.pixel(x, y)).value() < 80;
+  EXPECT_GT(leftDark, 20);
+}
+
+TEST_F(BitchartDraw, ToneUnderTheMouseIsTheToneDrawnThere) {
+  chart.SetDoSNRpertone(true);  // the plot ends at the SNR axis, x 551
+  for (int zoom : {-3, 1, 7}) {
+    SCOPED_TRACE(zoom);
+    chart.SetTonesperpixel(zoom);
+    chart.SetFirstTone(100);
+    const int increment = ToneIncrementFor(zoom);
+    for (int tone : {100, 101, 157, 400}) {
+      const int x = X(tone, 100, increment);
+      if (x >= 551) continue;
+      // Several tones share a column when compressed: any of them is the one drawn there.
+      EXPECT_EQ(X(chart.ToneAt(x), 100, increment), x) << tone;
+    }
+    EXPECT_EQ(chart.ToneAt(50), 100);
+    EXPECT_EQ(chart.ToneAt(49), -1);   // on the value axis's labels
+    EXPECT_EQ(chart.ToneAt(551), -1);  // on the SNR axis's labels
+  }
+  chart.SetDoSNRpertone(false);
+  chart.SetTonesperpixel(10);
+  chart.SetFirstTone(kToneSlots - 100);
+  EXPECT_EQ(chart.ToneAt(590), -1);  // past the last tone a chart holds
+}
+
 TEST_F(BitchartDraw, ZoomAndFirstToneMoveTheTones) {
   chart.SetToneValue(1500, 10);
   chart.SetDownBand(4, 512), chart.SetDownBand(5, 4095);

@@ -110,6 +110,22 @@ TEST_F(LinechartDraw, PlacesTheLineFromPageStartToPageEnd) {
   EXPECT_FALSE(p.Is(x0 + 4, kBottom - 160, kUp));
 }
 
+// A recording begun at any second of a minute: the page starts with that minute, so its
+// first time label (the page start to the minute) never lies after the first sample, and the
+// first sample is drawn where it belongs, from the first tick on.
+TEST_F(LinechartDraw, TheFirstPageHoldsTheFirstSampleWhateverItsSecond) {
+  for (const int second : {0, 29, 30, 59}) {
+    SCOPED_TRACE(second);
+    chart.Clear();
+    const DateTime first = kT0 + 7 * kMinute + second / kSecondsPerDay;
+    for (int k = 0; k < 3; ++k) chart.AddPoint(false, first + k * 30 / kSecondsPerDay, 5, 0);
+    EXPECT_NEAR(chart.PageStart(), kT0 + 7 * kMinute, 1e-9);
+    const Picture p = Draw(chart);
+    EXPECT_GE(p.X(first), chart.XOffset() + 5);
+    EXPECT_TRUE(p.Is(p.X(first), kBottom - 5 * 32, kUp));
+  }
+}
+
 TEST_F(LinechartDraw, AutoscaleChoosesRoundLabelSteps) {
   struct Case {
     float value;

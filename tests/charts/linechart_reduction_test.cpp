@@ -5,6 +5,7 @@
 #include <random>
 
 #include "charts/linechart.h"
+#include "charts/sampleblocks.h"
 #include "common/clock.h"
 
 namespace quellar {
@@ -142,6 +143,53 @@ TEST(LinechartReduction, DrawsTheSamePixelsAsEveryPoint) {
           ASSERT_EQ(reduced, every) << patternName << ", " << setup.name << ", style " << style << ", thickness "
                                     << thickness << ": " << FirstDifference(reduced, every);
         }
+      }
+    }
+  }
+}
+
+// A page over many compressed blocks: pixel columns that hold whole blocks and parts of two,
+// blank marks on block edges, a page that starts and ends inside a block, a block whose values
+// fit no decimal form, and the same after the oldest blocks are dropped (the new first point
+// then has no per-minute rate).
+TEST(LinechartReduction, PagesOverManyBlocksDrawTheSamePixels) {
+  constexpr uint32_t kBlock = SampleBlocks::kBlock;
+  std::mt19937 rng(32);
+  std::uniform_int_distribution<int> tenth(0, 90);
+  std::uniform_real_distribution<float> any(0.0f, 30.0f);
+  std::vector<Sample> samples;
+  for (uint32_t i = 0; i < 100 * kBlock; ++i) {
+    const uint32_t k = i % kBlock, block = i / kBlock;
+    const bool blank = (block % 7 == 3 && k == 0) || (block % 7 == 5 && k == kBlock - 1) || i % 9001 == 0;
+    const float up = block == 40 ? any(rng) : float(tenth(rng) / 10.0);
+    const double gap = i >= 70 * kBlock + 500 ? 4000.0 : 0.0;  // an hour without samples
+    samples.push_back({double(i) + gap - 3000.0, up, float(tenth(rng)) * (k % 64 == 0 ? 3 : 1), blank});
+  }
+  const ChartSetup setups[] = {
+      {"margin clipped", ltMargin, false, true},
+      {"crc per minute log", ltCRC, true, false},
+      {"speed with attainable", ltSpeed, false, false},
+  };
+  ManualClock clock;
+  for (const ChartSetup &setup : setups) {
+    TLinechart chart(clock);
+    Load(chart, setup, samples);
+    chart.SetSize(100, 220);  // a column holds two blocks or more
+    chart.SetHoursperpage(30);
+    for (const int dropped : {0, 3 * int(kBlock) + 5}) {
+      EXPECT_EQ(chart.DropOldest(dropped), dropped / int(kBlock) * int(kBlock));
+      chart.SetPageStart(kStart + (dropped ? 0.0 : 777.5 * kSecond));
+      // Dots visit every point of a column anyway: lines and bars are what the summaries draw.
+      for (const TLinechart::TGraphType style : {TLinechart::gtLine, TLinechart::gtBar}) {
+        if (setup.type != ltMargin && style != TLinechart::gtLine) continue;
+        chart.SetGraphType(style);
+        chart.SetGraphThickness(style == TLinechart::gtBar ? 1 : 3);
+        chart.DrawEveryPoint = false;
+        const QImage reduced = chart.Render();
+        chart.DrawEveryPoint = true;
+        const QImage every = chart.Render();
+        ASSERT_EQ(reduced, every) << setup.name << ", style " << style << ", dropped " << dropped << ": "
+                                  << FirstDifference(reduced, every);
       }
     }
   }

@@ -150,6 +150,9 @@ TEST(LinechartMouse, WheelAndDragScrollWithinTheirBounds) {
   EXPECT_NEAR(chart.PageStart(), kT0 + 0.5 * kHour, 1e-9);
   chart.Wheel(-1, start, now);  // not before the recording began
   EXPECT_NEAR(chart.PageStart(), start, 1e-9);
+  chart.SetPageStart(kT0 + 0.5 * kHour);  // a recording begun at 39 s: its first page, whole minutes
+  chart.Wheel(-1, start + 39 / kSecondsPerDay, now);
+  EXPECT_NEAR(chart.PageStart(), start, 1e-9);
   chart.Wheel(3, start, now);
   EXPECT_NEAR(chart.PageStart(), kT0 + 3 * kHour, 1e-9);
   chart.SetPageStart(kT0 + 20 * kHour);  // the page reaches now: no further

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QTemporaryDir>
+#include <climits>
 
 #include "charts/trafficchart.h"
 #include "common/clock.h"
@@ -179,6 +181,87 @@ TEST(TrafficChart, MonthlyViewWithALimitDrawsThreeBarsAndTheLimitLine) {
   // The limit line half way up (2 of 4 GB), across the plot area.
   const int y = axisY - int(std::lround((axisY - 5) * 2 / 4.0));
   EXPECT_EQ(image.pixel(r.chart.XOffset() + 20, y), Colour(r.chart.LimitColour()));
+}
+
+// The pixels where two pictures differ, as a rectangle (null when none).
+QRect Difference(const QImage &a, const QImage &b, int fromX = 0, int toX = INT_MAX) {
+  QRect r;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = fromX; x < std::min(a.width(), toX); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+// Each label's footprint is found by drawing the picture twice with only that label changed.
+TEST(TrafficChart, VersionKeepsClearOfTheYearsAndMonthsBelowTheMonthlyBars) {
+  for (const int width : {840, 600, 420}) {
+    SCOPED_TRACE(width);
+    ChartRig r;
+    r.chart.SetGraphType(utMonthly);
+    r.chart.SetFirstMonth(fmAug);
+    r.chart.SetSize(width, 330);
+    const auto draw = [&](const QString &version, uint16_t year) {
+      r.chart.SetVersionString(version);
+      r.chart.SetFirstYear(year);
+      return r.chart.Render();
+    };
+    const QString version = QStringLiteral("Quellar v1.23.4");
+    const QImage base = draw(version, 2012);
+    const QRect versionBox = Difference(base, draw(QString(), 2012));
+    const QImage otherYears = draw(version, 3987);  // every digit of both years differs
+    const int middle = width / 2;
+    const QRect firstYear = Difference(base, otherYears, 0, middle), lastYear = Difference(base, otherYears, middle);
+    ASSERT_FALSE(firstYear.isNull());
+    ASSERT_FALSE(lastYear.isNull());
+    // The year of the last slot stays under it.
+    const int x12 = r.chart.SlotPosition(12), x13 = r.chart.SlotPosition(13);
+    EXPECT_LE(std::abs(lastYear.center().x() - (x12 + x13) / 2), 2);
+    if (versionBox.isNull()) continue;  // no room left for the version: not drawn at all
+    EXPECT_FALSE(versionBox.adjusted(-2, -2, 2, 2).intersects(lastYear)) << lastYear.x() << " " << versionBox.x();
+    EXPECT_FALSE(versionBox.adjusted(-2, -2, 2, 2).intersects(firstYear));
+    // On the captions' row, below the month names.
+    EXPECT_GE(versionBox.top(), 330 - r.chart.YOffset() + 20);
+  }
+  // At the start size the version stays in view.
+  ChartRig r;
+  r.chart.SetGraphType(utMonthly);
+  r.chart.SetSize(840, 330);
+  r.chart.SetVersionString(QStringLiteral("Quellar v1.23.4"));
+  const QImage with = r.chart.Render();
+  r.chart.SetVersionString(QString());
+  EXPECT_FALSE(Difference(with, r.chart.Render()).isNull());
+}
+
+TEST(TrafficChart, ReadoutNamesTheBarUnderTheMouseInMBAndMiB) {
+  ChartRig r;
+  r.chart.SetDayTraffic(0, 1, 1000, 2000);
+  r.chart.SetDayTraffic(0, 31, 1, 1048576);
+  r.chart.SetFirstMonth(fmNov);
+  r.chart.SetFirstYear(2024);
+  r.chart.SetMonthTraffic(2, 5, 0);  // December 2024
+  r.chart.SetMonthTraffic(12, 0, 7);  // October 2025
+  const DateTime now = r.clock.NowDateTime();  // 5 Mar 2026
+  r.chart.Render();  // the slots as drawn
+  const int x1 = r.chart.SlotPosition(1), x2 = r.chart.SlotPosition(2);
+  const struct {
+    int x;
+    const char *lines;
+  } daily[] = {
+      {x1, "1 Mar 2026\nUpstream: 1000 MB (954 MiB)\nDownstream: 2000 MB (1907 MiB)"},
+      {x2 - 1, "1 Mar 2026\nUpstream: 1000 MB (954 MiB)\nDownstream: 2000 MB (1907 MiB)"},
+      {x2, "2 Mar 2026\nUpstream: 0 MB (0 MiB)\nDownstream: 0 MB (0 MiB)"},
+      {r.chart.Width() - 2, "31 Mar 2026\nUpstream: 1 MB (1 MiB)\nDownstream: 1048576 MB (1000000 MiB)"},
+  };
+  for (const auto &c : daily) EXPECT_EQ(r.chart.ReadoutLines(c.x, utDaily, now).join(u'\n'), QString::fromUtf8(c.lines)) << c.x;
+
+  r.chart.SetGraphType(utMonthly);
+  r.chart.Render();
+  EXPECT_EQ(r.chart.ReadoutLines(r.chart.SlotPosition(2) + 1, utMonthly, now).join(u'\n'),
+            QStringLiteral("Dec 2024\nUpstream: 5 MB (5 MiB)\nDownstream: 0 MB (0 MiB)"));
+  // Past the last bar: still the twelfth month.
+  EXPECT_EQ(r.chart.ReadoutLines(r.chart.Width() - 2, utMonthly, now).join(u'\n'),
+            QStringLiteral("Oct 2025\nUpstream: 0 MB (0 MiB)\nDownstream: 7 MB (7 MiB)"));
+  EXPECT_TRUE(r.chart.ReadoutLines(x1, utHourly, now).isEmpty());
 }
 
 TEST(TrafficChart, SavesAPngStretchedWhenAsked) {

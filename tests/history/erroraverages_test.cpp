@@ -8,13 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "charts/linecharts.h"
 #include "charts/trafficchart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {
@@ -152,6 +153,40 @@ TEST_F(ErrorAveragesTest, DamagedAveragesFileIsReportedSetAsideAndAllDaysReset) 
     QFile saved(Folder() + QLatin1String(kErrorDaysFile));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(DecodeErrorDays(saved.readAll()));
+  }
+}
+
+// A file that cannot be read at all, or whose bytes are damaged, is reported with what is
+// wrong and set aside whole.
+TEST_F(ErrorAveragesTest, AnAveragesFileThatCannotBeUsedSaysWhy) {
+  ErrorDayArray days{};
+  days[0].Day = EncodeDate(2024, 3, 5);
+  days[0].SecondsRecorded = 3600;
+  days[1].Day = EncodeDate(2024, 3, 4);
+  days[1].SecondsRecorded = 7200;
+  const QByteArray good = EncodeErrorDays(days);
+  QByteArray damaged = good;
+  damaged[96 + 88 + 3] = char(0x7f);  // the top byte of yesterday's recorded seconds
+  const QString path = Folder() + QLatin1String(kErrorDaysFile);
+  for (const bool unreadable : {true, false}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "damaged");
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    log.Clear();
+    WriteFile(QLatin1String(kErrorDaysFile), unreadable ? good : damaged);
+    {
+      std::optional<test::ScopedUnreadable> locked;
+      if (unreadable) locked.emplace(path);
+      errors.Load(Folder());
+    }
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Error reading average errors file. Average errors reset.")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("The file ") + path +
+                                    (unreadable ? QStringLiteral(" cannot be read: Permission denied")
+                                                : QStringLiteral(" is damaged: record 1 holds more recorded time"))))
+        << log.Text().toStdString();
+    QFile aside(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), unreadable ? good : damaged);
   }
 }
 

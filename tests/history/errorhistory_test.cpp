@@ -14,9 +14,9 @@
 #include "charts/linecharts.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
+#include "common/eventlog.h"
 #include "history/erroraverages.h"
 #include "history/sampleseries.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {
@@ -73,10 +73,10 @@ TEST(ErrorDaysFile, WrittenFileReadsBackEqualAndIsTheDocumentedSize) {
   ErrorDayArray days{};
   for (int i = 0; i < kErrorDayCount; ++i) {
     ErrorDayRecord &r = days[size_t(i)];
-    r.CrcUp = i * 1000 + 1, r.CrcDown = -i, r.FecUp = int64_t(1) << (20 + i), r.FecDown = 4;
+    r.CrcUp = i * 1000 + 1, r.CrcDown = 3 * i, r.FecUp = int64_t(1) << (20 + i), r.FecDown = 4;
     r.HecUp = 5, r.HecDown = 6, r.EsUp = 7 * i, r.EsDown = 8, r.SesUp = 9, r.SesDown = 10 + i;
     r.Day = 45356 - i;
-    r.SecondsRecorded = 4294967295u - uint32_t(i);
+    r.SecondsRecorded = 90000u - uint32_t(i);
   }
   const QByteArray bytes = EncodeErrorDays(days);
   ASSERT_EQ(bytes.size(), 1056);
@@ -92,26 +92,47 @@ TEST(ErrorDaysFile, WrittenFileReadsBackEqualAndIsTheDocumentedSize) {
   EXPECT_EQ(*back, days);
 }
 
+// What a damaged byte (or a file of another program) shows as, each refused with what is
+// wrong: the size, a day that is no whole date of ours, recorded time without a day or
+// beyond a day, a count below zero.
 TEST(ErrorDaysFile, DamagedFilesAreRefused) {
-  const QByteArray good = EncodeErrorDays(ErrorDayArray{});
-  QByteArray nanDay = good;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  memcpy(nanDay.data() + 96 * 2 + 80, &nan, 8);
-  QByteArray negativeDay = good;
-  const double minus = -3;
-  memcpy(negativeDay.data() + 80, &minus, 8);
+  ErrorDayArray days{};
+  for (int i = 0; i < 3; ++i) {
+    days[size_t(i)].Day = 45356 - i;
+    days[size_t(i)].SecondsRecorded = 3600;
+    days[size_t(i)].CrcDown = 12;
+  }
+  const QByteArray good = EncodeErrorDays(days);
+  ASSERT_TRUE(DecodeErrorDays(good));
+  const auto with = [&good](int record, int offset, auto value) {
+    QByteArray bytes = good;
+    memcpy(bytes.data() + 96 * record + offset, &value, sizeof value);
+    return bytes;
+  };
+  QByteArray flipped = good;
+  flipped[96 * 1 + 80] = char(flipped[96 * 1 + 80] ^ 0x10);  // the lowest byte of a day
   const struct {
     const char *what;
     QByteArray bytes;
+    const char *problem;
   } cases[] = {
-      {"empty", {}},
-      {"truncated by one byte", good.left(1055)},
-      {"ten records", good.left(960)},
-      {"a byte too many", good + 'x'},
-      {"a day that is not a number", nanDay},
-      {"a negative day", negativeDay},
+      {"empty", {}, "is 0 bytes long, not 1056"},
+      {"truncated by one byte", good.left(1055), "is 1055 bytes long"},
+      {"ten records", good.left(960), "is 960 bytes long"},
+      {"a byte too many", good + 'x', "is 1057 bytes long"},
+      {"a day that is not a number", with(2, 80, std::numeric_limits<double>::quiet_NaN()), "record 2 has no valid day"},
+      {"a negative day", with(0, 80, -3.0), "record 0 has no valid day"},
+      {"a flipped byte in a day", flipped, "record 1 has no valid day"},
+      {"a day before 1970", with(3, 80, 100.0), "record 3 has no valid day"},
+      {"recorded time without a day", with(5, 88, quint32(60)), "record 5 has recorded time but no day"},
+      {"more time than a day has", with(0, 88, quint32(90001)), "record 0 holds more recorded time than a day has"},
+      {"a negative count", with(1, 8, qint64(-1)), "record 1 holds an impossible count"},
   };
-  for (const auto &c : cases) EXPECT_FALSE(DecodeErrorDays(c.bytes)) << c.what;
+  for (const auto &c : cases) {
+    QString problem;
+    EXPECT_FALSE(DecodeErrorDays(c.bytes, &problem)) << c.what;
+    EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << c.what << ": " << problem.toStdString();
+  }
 }
 
 TEST(RateText, FollowsTheDecimalsLadder) {

@@ -13,8 +13,9 @@
 
 #include "charts/trafficchart.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "history/erroraverages.h"
-#include "services/eventlog.h"
+#include "support/testsupport.h"
 
 namespace quellar {
 namespace {
@@ -195,6 +196,55 @@ TEST_F(ESHistoryTest, DaylightSavingDays) {
   }
 }
 
+// A clock set back behind the last stored hour (across an hour, a day, the start of a month
+// or of a year) moves and clears nothing: the samples count into that hour, the step is said
+// once, and when the clock has caught up the history goes on as before.
+TEST_F(ESHistoryTest, AClockSetBackNeverMovesOrClearsTheHistory) {
+  const struct {
+    const char *what;
+    Moment last, back;
+  } cases[] = {
+      {"an hour back", {2024, 3, 5, 14, 0}, {2024, 3, 5, 13, 50}},
+      {"a day back", {2024, 3, 5, 0, 0}, {2024, 3, 4, 23, 59}},
+      {"back across the start of a month", {2024, 3, 1, 0, 0}, {2024, 2, 28, 23, 59}},
+      {"back across the start of a year", {2025, 1, 1, 0, 0}, {2024, 12, 31, 23, 59}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    es.Chart().ClearES();
+    log.Clear();
+    es.State = ESState{};
+    es.State.LastYear = c.last.y, es.State.LastMonth = c.last.mo, es.State.LastDay = c.last.d;
+    es.State.LastHour = c.last.h;
+    es.State.OldUp = es.State.NewUp = 100;
+    es.Chart().SetHourES(0, c.last.h + 1, 10, 10);  // the last stored hour
+    es.Chart().SetHourES(1, 7, kMarker, kMarker);    // a day before it
+
+    for (int64_t counter : {105, 112}) {
+      es.State.NewUp = counter;
+      es.RecordErroredSeconds(At(c.back));
+    }
+    uint16_t up = 0, down = 0;
+    es.Chart().GetHourES(0, c.last.h + 1, up, down);
+    EXPECT_EQ(up, 22) << "the growth goes into the last stored hour";
+    es.Chart().GetHourES(1, 7, up, down);
+    EXPECT_EQ(up, kMarker) << "an earlier day moved or was cleared";
+    EXPECT_EQ(es.State.LastDay, c.last.d);
+    EXPECT_EQ(es.State.LastHour, c.last.h);
+    EXPECT_FALSE(QFile::exists(es.Folder + QLatin1String(kESEndOfMonthFile)));
+    EXPECT_EQ(log.Text().count(QStringLiteral("The clock is behind the last errored seconds stored")), 1)
+        << log.Text().toStdString();
+
+    // The clock catches up: the next hour after the last stored one is stored as usual.
+    es.State.NewUp = 130;
+    es.RecordErroredSeconds(At({c.last.y, c.last.mo, c.last.d, c.last.h + 1, 5}));
+    es.Chart().GetHourES(0, c.last.h + 2, up, down);
+    EXPECT_EQ(up, 18);
+    es.Chart().GetHourES(1, 7, up, down);
+    EXPECT_EQ(up, kMarker);
+  }
+}
+
 // ---- the history file ----
 
 TEST_F(ESHistoryTest, SavedHistoryLoadsBackAndRetiresTheOldName) {
@@ -223,6 +273,28 @@ TEST_F(ESHistoryTest, OldNameIsReadWhenTheNewOneIsMissing) {
   es.Chart().GetHourES(2, 13, up, down);
   EXPECT_EQ(up, 44);
   EXPECT_EQ(down, 55);
+}
+
+// A history file that cannot be read at all is not called corrupted: the message says what
+// is wrong, and the file is set aside whole all the same.
+TEST_F(ESHistoryTest, AHistoryThatCannotBeReadSaysWhy) {
+  TTraffic source(clock);
+  source.SetHourES(0, 5, 9, 9);
+  const QString path = es.Folder + QLatin1String(kESHistoryFile);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(source.ESText(45000));
+  f.close();
+  {
+    const test::ScopedUnreadable unreadable(path);
+    EXPECT_FALSE(es.Load());
+  }
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("File \"") + path + QStringLiteral("\" cannot be read: Permission denied")))
+      << log.Text().toStdString();
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("may be corrupted")));
+  QFile aside(path + QStringLiteral(".bad"));
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), source.ESText(45000));
 }
 
 TEST_F(ESHistoryTest, UnreadableHistoryIsReportedSetAsideAndLeavesTheHistoryEmpty) {

@@ -64,10 +64,15 @@ TEST(MaxMin, WindowShowsValuesAndTimes) {
   EXPECT_EQ(r.display.Text("Maxup"), "5.3 dB");
   EXPECT_EQ(r.display.Text("Mindowntime"), "05 Mar 2024 10:05:00");
   EXPECT_EQ(r.display.Text("Minuptime"), "05 Mar 2024 10:00:00");
-  // A new recording starts the whole-line extremes again; the band extremes stay.
+  // A new recording starts the whole-line extremes again, shown empty until its first
+  // reading; the band extremes stay.
   r.extremes.UpdateBandExtremes(1, true, 7.0f, At(10, 0));
   r.extremes.ClearMarginExtremes();
+  for (const char *name : {"Maxup", "Mindown", "Maxuptime", "Mindowntime"}) EXPECT_EQ(r.display.Text(name), "") << name;
+  EXPECT_FALSE(r.extremes.HasMoment(0));
   r.extremes.UpdateMarginExtremes(3.0, 2.0, At(11, 0));
+  EXPECT_EQ(r.display.Text("Maxdown"), "3.0 dB");
+  EXPECT_TRUE(r.extremes.HasMoment(3));
   EXPECT_EQ(r.extremes.Down.Max, 3.0f);
   EXPECT_EQ(r.extremes.BandUp[1].MaxTime, At(10, 0));
 }

@@ -4,7 +4,7 @@
 
 #include "charts/linecharts.h"
 #include "common/clock.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 namespace {

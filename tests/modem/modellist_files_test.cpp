@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "modelsource.h"
 #include "modem/modellists.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

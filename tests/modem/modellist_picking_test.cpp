@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/eventlog.h"
 #include "modem/modellists.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 namespace {

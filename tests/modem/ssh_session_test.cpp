@@ -6,16 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/eventlog.h"
 #include "modem/sshhostkeys.h"
 #include "modem/sshlink.h"
 #include "modem/telnetform.h"
-#include "services/eventlog.h"
+#include "support/listening.h"
 #include "support/sshdserver.h"
 #include "support/testsupport.h"
 #include "telnet_testcommands.h"
@@ -143,7 +147,8 @@ class SshSessionTest : public ::testing::Test {
     ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(*server_)));
   }
 
-  SessionResult Run(const QString &password, const QString &keyFile = {}, uint16_t port = 0) {
+  SessionResult Run(const QString &password, const QString &keyFile = {}, uint16_t port = 0,
+                    const std::optional<CommandSet> &commands = std::nullopt) {
     logged_ = log.Lines().size();
     LoginDetails login;
     login.Host = QStringLiteral("127.0.0.1");
@@ -160,7 +165,7 @@ class SshSessionTest : public ::testing::Test {
     });
     form.ModeClass = -1;
     form.QlnCollected = form.HlogCollected = false;
-    return form.RunSampleSession(login, AllCommands("xdslcmd"));
+    return form.RunSampleSession(login, commands ? *commands : AllCommands("xdslcmd"));
   }
   std::string Messages() const {
     QStringList texts;
@@ -284,7 +289,7 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheirDeadline) {
   ASSERT_EQ(listen(listener, 4), 0);
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
   EXPECT_EQ(Run(kPassword, {}, ntohs(addr.sin_port)), ev::UnableToLogin);
-  EXPECT_THAT(Messages(), HasSubstr("did not complete the SSH login in time"));
+  EXPECT_THAT(Messages(), HasSubstr("did not complete the SSH connection in time"));
   close(listener);
 
   // Logs in over SSH, then the modem's shell prints nothing.
@@ -300,6 +305,121 @@ TEST_F(SshSessionTest, ModemsThatStallEndAtTheirDeadline) {
   ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(partial)));
   EXPECT_EQ(Run(kPassword, {}, uint16_t(partial.Port())), ev::NoStatsReceived) << Messages();
   EXPECT_THAT(Messages(), HasSubstr("Timeout while retrieving stats"));
+}
+
+// tests/support/slowproxy.py in front of a server: slow answers, or a stall at one point.
+class SlowProxy {
+ public:
+  SlowProxy(int target, const QStringList &how) {
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    port_ = StartListening(process_, QStringLiteral("/usr/bin/python3"),
+                           QStringList{SupportPath("slowproxy.py"), "--target", QString::number(target)} + how);
+  }
+  ~SlowProxy() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+  uint16_t Port() const { return uint16_t(port_); }
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+};
+
+TEST_F(SshSessionTest, EachStepOfTheHandshakeHasADeadlineOfItsOwn) {
+  const struct {
+    const char *name;
+    QStringList how;
+    const char *stalledIn;  // empty: logs in
+  } cases[] = {
+      {"every answer 0.45 s late", {"--delay", "0.45"}, ""},
+      {"stalls after its banner", {"--stall-at", "banner"}, "key exchange"},
+      {"stalls after the key exchange", {"--stall-at", "newkeys"}, "login"},
+  };
+  constexpr int kStepMs = 3000;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SlowProxy proxy(server_->Port(), c.how);
+    ASSERT_GT(proxy.Port(), 0);
+    SshHostKey key = KeyOf(*server_);
+    key.Port = proxy.Port();
+    ASSERT_TRUE(RecordHostKey(knownHosts_, key));
+
+    SshLink link(SshLinkOptions{QStringLiteral("quellartest"), kPassword, {}, knownHosts_, {}, {}});
+    ASSERT_TRUE(link.Connect(QStringLiteral("127.0.0.1"), proxy.Port()));
+    QElapsedTimer took;
+    took.start();
+    const bool up = link.WaitConnected(Clock::System().SteadyMs() + kStepMs);
+    const qint64 ms = took.elapsed();
+    if (!*c.stalledIn) {
+      EXPECT_TRUE(up) << link.ErrorText().toStdString();
+      // Longer than the one budget the whole handshake once had: only steps of their own
+      // let this modem in.
+      EXPECT_GT(ms, kStepMs);
+    } else {
+      EXPECT_FALSE(up);
+      EXPECT_EQ(link.ErrorText().toStdString(), QStringLiteral("The modem/router [127.0.0.1]:%1 did not complete the SSH %2 in time")
+                                                    .arg(proxy.Port())
+                                                    .arg(QLatin1String(c.stalledIn))
+                                                    .toStdString());
+      EXPECT_GE(ms, kStepMs);
+      EXPECT_LT(ms, 2 * kStepMs);
+    }
+  }
+
+  // The whole sample through the slow modem: logged in, and the statistics read.
+  SlowProxy slow(server_->Port(), {"--delay", "0.45"});
+  SshHostKey key = KeyOf(*server_);
+  key.Port = slow.Port();
+  ASSERT_TRUE(RecordHostKey(knownHosts_, key));
+  ModemProfile profile;
+  profile.Commandbox = FindToolIndex("xdslcmd");
+  MonitorItems statsOnly;
+  statsOnly.DoBitloading = statsOnly.DoFirmware = statsOnly.DoVendor = statsOnly.DoSysuptime = statsOnly.DoVectoring = false;
+  PerToneStoreOptions store;
+  const CommandSet few = *BuildCommandSet(profile, statsOnly, TrafficCommandOptions{}, store);
+  EXPECT_EQ(Run(kPassword, {}, slow.Port(), few), ev::None) << Messages();
+  EXPECT_THAT(form.StatsOutput.toStdString(), HasSubstr("Showtime"));
+}
+
+// A server that asks for the password by keyboard-interactive prompts only (PAM), as many
+// embedded servers do.
+TEST_F(SshSessionTest, KeyboardInteractiveServersGetThePasswordAndNeverAPassphrase) {
+  SshdOptions o = SshdWith(SimPath() + kSimArgs);
+  o.KeyboardInteractive = true;
+  SshdServer pam(o);
+  ASSERT_TRUE(pam.Error().isEmpty()) << pam.Error().toStdString();
+  ASSERT_TRUE(RecordHostKey(knownHosts_, KeyOf(pam)));
+  const struct {
+    const char *name;
+    QString password, keyFile;
+    SessionResult result;
+    const char *message;
+    int keyboardAttempts;  // keyboard-interactive logins the server saw
+  } cases[] = {
+      {"the right password", kPassword, {}, ev::None, "", 1},
+      {"a wrong password is given once, not again", QStringLiteral("not-the-password"), {}, ev::IncorrectLogin,
+       "wrong login name or password", 1},
+      {"a key file's passphrase stays with the key", QStringLiteral("key-phrase"), keys_->filePath("locked"),
+       ev::IncorrectLogin, "with the key file", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // sshd logs each keyboard-interactive login it saw end, accepted or failed, and then,
+    // once the connection is gone, that it closed.
+    const QRegularExpression ended(QStringLiteral("(Accepted|Failed) keyboard-interactive"));
+    const QRegularExpression closed(QStringLiteral("Connection closed by|Disconnected from"));
+    const qsizetype before = pam.Log().count(ended);
+    const qsizetype connections = pam.Log().count(closed);
+    EXPECT_EQ(Run(c.password, c.keyFile, uint16_t(pam.Port())), c.result) << Messages() << pam.Log().toStdString();
+    EXPECT_THAT(Messages(), HasSubstr(c.message));
+    EXPECT_THAT(Messages(), Not(HasSubstr(c.password.toStdString())));
+    EXPECT_TRUE(WaitFor([&] { return pam.Log().count(closed) > connections; }, 10000)) << pam.Log().toStdString();
+    EXPECT_EQ(pam.Log().count(ended) - before, c.keyboardAttempts) << pam.Log().toStdString();
+    if (c.result == ev::None) {
+      EXPECT_THAT(form.StatsOutput.toStdString(), HasSubstr("Showtime"));
+    }
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "common/eventlog.h"
 #include "modem/commandset.h"
 #include "modem/telnetform.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 #include "telnet_testcommands.h"
 

@@ -12,8 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "common/eventlog.h"
 #include "modem/telnetform.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 #include "telnet_loopback.h"
 

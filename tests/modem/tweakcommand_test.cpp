@@ -106,7 +106,7 @@ TEST(TweakCommand, RefusesWhatCouldChangeTheCommand) {
       {"a prefix with a line break", breakingPrefix, {},
        "The command prefix must not contain line breaks or control characters"},
       {"no custom prefix", emptyPrefix, {}, "No custom prefix has been entered"},
-      {"no tool", notConfigured, {}, "No custom prefix has been entered"},
+      {"no tool", notConfigured, {}, "No command prefix has been chosen on the login page"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -395,6 +395,38 @@ TEST(ModemSim, LineMovesBetweenSessionsAndRepeatsWithTheSeed) {
   EXPECT_LT(Field(session_stats(resync), "AS:"), 60);
 }
 
+// The fading line: the downstream margin falls session by session while the upstream holds,
+// CRC errors climb once it is low, then the line retrains with its margin back and a lower
+// attainable rate.
+TEST(ModemSim, FadingLineLosesItsMarginThenRetrainsSlower) {
+  Sim sim({"--login", "none", "--fault", "fading", "--step-seconds", "10", "--resync-every", "-1"});
+  const QRegularExpression snr(R"(\nSNR \(dB\):\s+(-?[\d.]+)\s+(-?[\d.]+))");
+  struct Session {
+    double down = 0, up = 0;
+    long long attainable = 0, uptime = 0, crc = 0;
+  };
+  std::vector<Session> seen;
+  for (int i = 0; i < 24; ++i) {
+    const std::string stats = Command(*LogIn(sim, "none"), "xdslcmd info --stats");
+    const auto m = snr.match(QString::fromStdString(stats));
+    ASSERT_TRUE(m.hasMatch()) << stats;
+    const size_t max = stats.find("Downstream rate = ");
+    ASSERT_NE(max, std::string::npos);
+    seen.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), std::stoll(stats.substr(max + 18)),
+                    Field(stats, "AS:"), Field(stats, "CRC:")});
+  }
+  size_t retrain = 0;
+  for (size_t i = 1; i < seen.size() && !retrain; ++i)
+    if (seen[i].uptime < seen[i - 1].uptime) retrain = i;
+  ASSERT_GT(retrain, 10u) << "the margin should take a while to go";
+  EXPECT_LT(seen[retrain - 1].down, 1.0);
+  EXPECT_LT(seen[retrain - 1].down, seen[0].down - 4.0);
+  EXPECT_GT(seen[retrain - 1].up, 8.0);  // upstream unharmed
+  EXPECT_GT(seen[retrain - 1].crc - seen[retrain - 4].crc, 100);
+  EXPECT_GT(seen[retrain].down, 4.5);  // back after the retrain
+  EXPECT_LT(seen[retrain].attainable, seen[retrain - 1].attainable * 0.9);
+}
+
 TEST(ModemSim, FaultsSpoilTheSessionAsAsked) {
   {
     Sim sim({"--login", "none", "--fault", "no-showtime,short-stats"});

@@ -8,7 +8,7 @@
 #include "charts/bandchart.h"
 #include "charts/tonecharts.h"
 #include "common/clock.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {

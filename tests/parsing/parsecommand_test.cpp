@@ -309,8 +309,10 @@ TEST(ParseCommandTest, PerToneCapturesPrintTheirValues) {
   }
 }
 
-// The band parameters capture: the final band plan and every band's values as the index
-// gives them; a band without a value is left out of its row.
+// The band parameters capture: the band plan the program uses (the first bands overlap as
+// printed and are moved apart, as the per-tone graphs and the data store get them), the final
+// plan as printed beside it, and every band's values as the index gives them; a band without a
+// value is left out of its row.
 TEST(ParseCommandTest, BandParametersCapturePrintsItsPlanAndValues) {
   const ParseCommandResult r =
       ParseFiles({test::FixturePath("broadcom-pbparams/hg612-xdslcmd-pbparams-vdsl2-17a-rjpearce.txt")});
@@ -319,12 +321,17 @@ TEST(ParseCommandTest, BandParametersCapturePrintsItsPlanAndValues) {
   ASSERT_EQ(objects.size(), 1);
   const QJsonObject &o = objects[0];
   EXPECT_EQ(o.value("kind").toString(), "pbparams");
-  const QJsonObject plan = o.value("bandPlan").toObject();
-  const std::vector<std::tuple<const char *, int, int>> edges = {
-      {"U0", 0, 95}, {"U1", 880, 1195}, {"U2", 1984, 2771}, {"D1", 32, 859}, {"D2", 1216, 1959}};
-  EXPECT_EQ(plan.size(), qsizetype(edges.size()));
-  for (const auto &[band, first, last] : edges)
-    EXPECT_EQ(plan.value(band).toArray(), (QJsonArray{first, last})) << band;
+  using Edges = std::vector<std::tuple<const char *, int, int>>;
+  const std::pair<const char *, Edges> plans[] = {
+      {"bandPlan",
+       {{"U0", 0, 31}, {"U1", 880, 1195}, {"U2", 1984, 2771}, {"D1", 96, 859}, {"D2", 1216, 1959}, {"D3", 2792, 4083}}},
+      {"finalPlanAsPrinted", {{"U0", 0, 95}, {"U1", 880, 1195}, {"U2", 1984, 2771}, {"D1", 32, 859}, {"D2", 1216, 1959}}}};
+  for (const auto &[key, edges] : plans) {
+    const QJsonObject plan = o.value(key).toObject();
+    EXPECT_EQ(plan.size(), qsizetype(edges.size())) << key;
+    for (const auto &[band, first, last] : edges)
+      EXPECT_EQ(plan.value(band).toArray(), (QJsonArray{first, last})) << key << ' ' << band;
+  }
   const char *keys[] = {"LineAttenuation", "SignalAttenuation", "SnrMargin", "TxPower"};
   const std::vector<std::pair<const char *, std::vector<double>>> bands = {
       {"U0", {3.4, 3.4, 6.3, -3.6}},   {"U1", {37.5, 37.4, 6.0, -4.8}}, {"U2", {57.4, 55.7, 6.0, 4.4}},

@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "charts/tonecharts.h"
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "parsing/tonedata.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 namespace quellar {
@@ -268,6 +270,7 @@ TEST_F(ToneDataTest, TablesGoToTheDataStoreOnlyWhenDue) {
 
 TEST_F(ToneDataTest, Vdsl2WithoutABandPlanReachesTheHighestToneReported) {
   in.ModeClass = 2;
+  in.Vdsl2Profile = QStringLiteral("17a");
   in.BitsOutput = Table("Bit Allocation", Repeat(QStringLiteral("9"), 4096));
   data.ParseToneData(in);
   EXPECT_EQ(data.HighestTone, 4095);
@@ -275,10 +278,48 @@ TEST_F(ToneDataTest, Vdsl2WithoutABandPlanReachesTheHighestToneReported) {
   EXPECT_TRUE(charts.Bitchart1.VDSL2());
   EXPECT_TRUE(charts.Bitchart1.Bands().InUp(1000));
   EXPECT_TRUE(charts.Bitchart1.Bands().InDown(3000));
+  // A profile the statistics do not name: no band colours rather than a guessed plan's.
+  in.Vdsl2Profile = QStringLiteral("N/A");
+  data.ParseToneData(in);
+  EXPECT_FALSE(charts.QLNchart.Bands().InUp(1000));
+  EXPECT_FALSE(charts.QLNchart.Bands().InDown(3000));
   in.BitsOutput = Table("Bit Allocation", Repeat(QStringLiteral("9"), 8192));
   data.ParseToneData(in);
   EXPECT_EQ(charts.Bitchart1.HighestTone(), 8191);
   EXPECT_EQ(charts.Bitchart1.GetToneValue(8191), 9);
+}
+
+// Each tone's band in the plan the charts colour by before the band parameters give one.
+TEST(ToneDataPlan, ComesFromTheModeAnnexOrVdsl2Profile) {
+  enum Band { Up, Down, None };
+  const struct {
+    int mode;
+    bool annexM;
+    const char *profile;
+    std::vector<std::pair<int, Band>> tones;
+  } cases[] = {
+      {0, false, "", {{31, Up}, {32, Down}, {255, Down}, {256, None}}},
+      {1, false, "", {{31, Up}, {32, Down}, {511, Down}, {512, None}}},
+      {1, true, "", {{56, Up}, {58, None}, {60, Down}, {511, Down}}},
+      {2, false, "8b", {{31, Up}, {32, None}, {95, None}, {96, Down}, {859, Down}, {1000, Up}, {1959, Down}, {2000, None}, {3000, None}}},
+      {2, false, "8d", {{1500, Down}, {2500, None}}},
+      {2, false, "12a", {{2000, Up}, {2771, Up}, {3000, None}}},
+      {2, false, "12b", {{2500, Up}, {4000, None}}},
+      {2, false, "17a", {{2771, Up}, {2792, Down}, {4083, Down}, {5000, None}}},
+      {2, false, "Profile 35b", {{4083, Down}, {5000, Down}, {8191, Down}, {2000, Up}}},
+      {2, false, "35B", {{8000, Down}}},
+      {2, false, "30a", {{100, None}, {1000, None}, {3000, None}}},  // tones of another width
+      {2, false, "N/A", {{100, None}, {1000, None}, {3000, None}}},
+      {2, false, "", {{100, None}, {5000, None}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " mode " + std::to_string(c.mode));
+    const TonePlan plan = ToneData::DefaultPlan(c.mode, c.annexM, QString::fromLatin1(c.profile));
+    for (const auto &[tone, band] : c.tones) {
+      EXPECT_EQ(plan.InUp(tone), band == Up) << tone;
+      EXPECT_EQ(plan.InDown(tone), band == Down) << tone;
+    }
+  }
 }
 
 }  // namespace

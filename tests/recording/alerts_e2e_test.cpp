@@ -1,9 +1,11 @@
 // Alerts through the engine, recording from the modem simulator: the checks after each
-// sample, the resync alert, a dead mail server that must not hold up the samples, and the
-// tray alarm after three failed samples.
+// sample, the resync alert, a dead mail server that must not hold up the samples, the mails
+// still out when the program ends, and the tray alarm after three failed samples.
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -11,6 +13,7 @@
 #include "recording/engine_rig.h"
 #include "services/alerts.h"
 #include "settings/settingsfile.h"
+#include "support/mailserver.h"
 
 namespace quellar {
 namespace {
@@ -21,6 +24,23 @@ void WriteAlertsConfig(const QString &dir, int port, const std::function<void(Se
     s.SetNameedit(QString());
     s.SetPasswordedit(QString());
     alerts(s);
+  });
+}
+
+// A configuration in which every sample raises the downstream margin alert (every margin is
+// below the level, and the level stays) and mails it to the server on mailPort.
+void WriteMarginMailConfig(const QString &dir, int simPort, int mailPort) {
+  WriteAlertsConfig(dir, simPort, [&](Settings &s) {
+    s.SetSendEventLogBox(true);
+    s.SetSNRMAlertBox(true);
+    s.SetSNRMTriggerEdit(QStringLiteral("99"));
+    s.SetSNRMOption(MarginWatch::Down);
+    s.SetKeepTriggersBox(true);
+    s.SetSNRMEmailBox(true);
+    s.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
+    s.SetSMTPPortEdit(QString::number(mailPort));
+    s.SetEmailAddressEdit(QStringLiteral("me@example.net"));
+    s.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
   });
 }
 
@@ -36,18 +56,7 @@ TEST(AlertsEndToEnd, ADeadMailServerNeverHoldsUpTheSamples) {
   QTcpServer dead;  // takes connections and never says a word
   ASSERT_TRUE(dead.listen(QHostAddress::LocalHost, 0));
   QTemporaryDir dir;
-  WriteAlertsConfig(dir.path(), sim.Port(), [&](Settings &s) {
-    s.SetSendEventLogBox(true);
-    s.SetSNRMAlertBox(true);
-    s.SetSNRMTriggerEdit(QStringLiteral("99"));  // every margin is below it
-    s.SetSNRMOption(MarginWatch::Down);
-    s.SetKeepTriggersBox(true);
-    s.SetSNRMEmailBox(true);
-    s.SetSMTPServerEdit(QStringLiteral("127.0.0.1"));
-    s.SetSMTPPortEdit(QString::number(dead.serverPort()));
-    s.SetEmailAddressEdit(QStringLiteral("me@example.net"));
-    s.SetEmailFromEdit(QStringLiteral("quellar@example.net"));
-  });
+  WriteMarginMailConfig(dir.path(), sim.Port(), dead.serverPort());
 
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
   engine.Load();
@@ -69,6 +78,56 @@ TEST(AlertsEndToEnd, ADeadMailServerNeverHoldsUpTheSamples) {
   engine.Cycle().StopButtonClick();
   ASSERT_TRUE(WaitFor([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
   engine.Shutdown();
+}
+
+// `quellar --headless --samples N` as a cron job runs it: every sample raises the margin
+// alert, and the program ends right after the last one. The mails go out before it ends; a
+// mail server that never answers holds the end up for one mail time-out at most, and each
+// mail not sent is named in the log.
+TEST(AlertsEndToEnd, MailsRaisedJustBeforeTheEndAreSentOrNamedAsNotSent) {
+  const struct {
+    const char *name;
+    int samples;
+    bool deadServer;
+  } cases[] = {
+      {"one sample", 1, false},
+      {"three samples", 3, false},
+      {"a mail server that never answers", 2, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Simulator sim({"--login", "none", "--resync-every", "-1"});
+    ASSERT_GT(sim.Port(), 0);
+    test::MailServer server(c.deadServer ? QStringList{"--silent"} : QStringList{});
+    ASSERT_GT(server.Port(), 0);
+    QTemporaryDir dir;
+    WriteMarginMailConfig(dir.path(), sim.Port(), server.Port());
+    QProcess quellar;
+    quellar.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer took;
+    took.start();
+    quellar.start(QStringLiteral(QUELLAR_PROGRAM),
+                  {"--headless", "--config", dir.path(), "--samples", QString::number(c.samples)});
+    ASSERT_TRUE(quellar.waitForFinished(90000));
+    const QString out = QString::fromUtf8(quellar.readAll());
+    EXPECT_EQ(quellar.exitCode(), 0) << out.toStdString();
+    const QStringList lines = out.split(u'\n');
+    const int raised = int(lines.filter(QStringLiteral("\tAlert: Downstream SNRM fell to ")).size());
+    EXPECT_EQ(raised, c.samples) << out.toStdString();
+    const int sent = int(lines.filter(QStringLiteral("\tEmail alert sent: \"Alert: Downstream SNRM fell to ")).size());
+    const int failed = int(lines.filter(QStringLiteral("\tEmail alert failed (unable to login to SMTP server)")).size());
+    const int notSent = int(lines.filter(QStringLiteral(
+        "\tEmail alert not sent (the program closed before the mail server answered): \"Alert: Downstream SNRM fell to ")).size());
+    if (!c.deadServer) {
+      EXPECT_EQ(server.Messages().size(), c.samples);
+      EXPECT_EQ(sent, c.samples) << out.toStdString();
+    } else {
+      // Every mail is accounted for, and the end waited one mail time-out, not one per mail.
+      EXPECT_GE(notSent, 1) << out.toStdString();
+      EXPECT_EQ(failed + notSent, c.samples) << out.toStdString();
+      EXPECT_LT(took.elapsed(), c.samples * 1000 + Alerts::kMailTimeoutMs + 15000);
+    }
+  }
 }
 
 TEST(AlertsEndToEnd, AResyncRaisesItsAlertAfterTheRestoredLine) {

@@ -13,21 +13,22 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include "charts/linecharts.h"
-#include "common/singleinstance.h"
 #include "charts/tonecharts.h"
-#include "parsing/tonedata.h"
-#include "records/snapshots.h"
-#include "recording/engine.h"
-#include "parsing/statsparser.h"
-#include "services/datastore.h"
-#include "services/eventlog.h"
-#include "recording/engine_rig.h"
+#include "common/eventlog.h"
+#include "common/singleinstance.h"
 #include "modem/modellists.h"
+#include "parsing/statsparser.h"
+#include "parsing/tonedata.h"
+#include "recording/engine.h"
+#include "recording/engine_rig.h"
+#include "records/snapshots.h"
+#include "services/datastore.h"
 #include "settings/settingsfile.h"
 #include "support/testsupport.h"
 
@@ -180,6 +181,41 @@ TEST(EngineEndToEnd, InstalledProgramFindsItsModelListsAndComesWithItsDesktopFil
   QFile unitFile(unit);
   ASSERT_TRUE(unitFile.open(QIODevice::ReadOnly));
   EXPECT_TRUE(unitFile.readAll().contains("ExecStart=" + prefix.path().toUtf8() + "/bin/quellar --headless\n"));
+
+  // For several lines: the rules and dashboard, and the template unit with one instance per
+  // line and configuration folder.
+  for (const char *file : {"share/quellar/prometheus/quellar-rules.yml", "share/quellar/grafana/quellar-dashboard.json"})
+    EXPECT_TRUE(QFile::exists(prefix.path() + u'/' + file)) << file;
+  QFile templateFile(prefix.path() + "/lib/systemd/user/quellar@.service");
+  ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(templateFile.readAll().contains("\nExecStart=" + prefix.path().toUtf8() +
+                                              "/bin/quellar --headless --config %E/quellar/%i\n"));
+}
+
+// systemd checks an instance of the template as the user's service manager would load it
+// (%E, the user's configuration folder, only means something there).
+TEST(EngineEndToEnd, TheTemplateUnitRunsOneQuellarPerLine) {
+  const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+  if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is missing (Debian package systemd)";
+  QTemporaryDir prefix, runtime;
+  QProcess install;
+  install.start(QStringLiteral(QUELLAR_CMAKE), {"--install", test::BinaryDir(), "--prefix", prefix.path()});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+  const QString units = prefix.path() + "/lib/systemd/user/";
+  ASSERT_TRUE(QFile::link(units + "quellar@.service", units + "quellar@home.service"));
+  QProcess verify;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  verify.setProcessEnvironment(env);
+  verify.setProcessChannelMode(QProcess::MergedChannels);
+  verify.start(analyze, {"verify", "--user", units + "quellar@home.service"});
+  ASSERT_TRUE(verify.waitForFinished(60000));
+  const QString said = QString::fromUtf8(verify.readAll());
+  if (said.contains(QStringLiteral("Failed to initialize manager")))
+    GTEST_SKIP() << "systemd-analyze cannot start a user manager here: " << said.toStdString();
+  EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+  EXPECT_EQ(said, QString()) << "systemd has something to say about the unit";
 }
 
 // Pictures and text pages found under folder (relative paths, sorted), with the time stamps

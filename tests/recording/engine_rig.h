@@ -1,20 +1,24 @@
 #pragma once
 // What the engine tests share: the modem simulator on a free loopback port, a configuration
-// that records from it, and waiting on the event loop.
+// that records from it, a free port for the web server, and waiting on the event loop.
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "common/clock.h"
+#include "common/eventlog.h"
 #include "recording/engine.h"
-#include "services/eventlog.h"
 #include "settings/settingsfile.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +51,17 @@ class Simulator {
   QProcess process_;
   int port_ = 0;
 };
+
+// A loopback port nobody listens on now (by default from the range the webserver port must
+// come from); 0 when none was found.
+inline int FreePort(int lo = 49152, int hi = 65535) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = lo + int(QRandomGenerator::global()->bounded(hi - lo + 1));
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port))) return port;
+  }
+  return 0;
+}
 
 // Writes a configuration that records from the simulator every second.
 inline void WriteConfig(const QString &dir, int port, const std::function<void(Settings &)> &more = {}) {

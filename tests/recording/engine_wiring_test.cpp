@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "charts/chartcanvas.h"
 #include "charts/linecharts.h"
+#include "charts/timepage.h"
 #include "charts/tonecharts.h"
 #include "charts/trafficchart.h"
 #include "history/erroraverages.h"
@@ -332,6 +335,27 @@ TEST(EngineWiring, RestoringAGraphFilePausesRecordingUntilNormalOperation) {
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("SNRM-temp.xml"))));
 }
 
+// The graphs keep their share of history ("Graphs keep", in days at the sample period): past
+// it, after a sample, the oldest points go, those of the margin graph saved as a file first.
+TEST(EngineWiring, GraphsGiveUpTheirOldestPointsPastTheirShare) {
+  EngineRig rig({}, [](Settings &s) {
+    s.SetSampleRateEdit(30);
+    s.SetGraphHistoryEdit(1);
+  });
+  ASSERT_TRUE(rig.Start());
+  TLinechart &margin = rig.Charts().Marginchart;
+  const DateTime before = margin.Point(0).Time - 3.0;
+  for (int i = 0; i < 2 * 2880 - 1; ++i) margin.AddPoint(false, before + i * 30.0 / 86400.0, 9.0f, 6.0f);
+  ASSERT_TRUE(rig.Tick(30));
+  const int dropped = (2 * 2880 + 1 - 2880) / 1024 * 1024;
+  EXPECT_EQ(margin.PointCount(), 2 * 2880 + 1 - dropped);
+  const QDir folder(rig.E().GraphData().Folder());
+  const QStringList files = folder.entryList({QStringLiteral("SNRM-history*.xml")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(ReadGraphXML(folder.filePath(files.front()), GraphDataKinds()[0]).points.size(), uint32_t(dropped));
+  EXPECT_TRUE(rig.E().Log().Lines().join(u'\n').contains(QStringLiteral("The graphs keep 1 day: ")));
+}
+
 TEST(EngineWiring, FailedFirstSampleOfANewRecordingBridgesNoGap) {
   EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
   ASSERT_TRUE(rig.Start());
@@ -457,6 +481,33 @@ TEST(EngineWiring, GraphsScrollFromTheRecordingStartToNow) {
   EXPECT_LE(lower, start);
   EXPECT_GT(SecondsBetween(upper, margin.LatestPoint().Time), 590);
   EXPECT_EQ(SecondsBetween(upper, rig.E().ClockSource().NowDateTime()), 0);
+}
+
+// A recording begun at second 39 of a minute: the margin graph's page begins with that
+// minute and the first sample is drawn on it.
+TEST(EngineWiring, TheFirstSampleOfARecordingBegunLateInAMinuteIsOnTheMarginGraph) {
+  EngineRig rig({}, [](Settings &s) { s.SetSampleRateEdit(30); });
+  rig.Advance(30);  // 14:07:39
+  ASSERT_TRUE(rig.Start());
+  TLinechart &margin = rig.Charts().Marginchart;
+  EXPECT_NEAR(margin.PageStart(), EncodeDateTime(2024, 3, 5, 14, 7, 0), 1e-9);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(rig.Tick(30));
+  ASSERT_EQ(margin.PointCount(), 3);
+  const DateTime first = margin.Point(0).Time;
+  EXPECT_NEAR(first, EncodeDateTime(2024, 3, 5, 14, 7, 39), 1e-9);
+  EXPECT_NEAR(margin.PageStart(), EncodeDateTime(2024, 3, 5, 14, 7, 0), 1e-9);
+
+  margin.SetSize(600, 400);
+  QImage picture;
+  margin.DrawChart(picture);
+  const TimePage page = LayoutTimePage(600, 400, margin.XOffset(), margin.YOffset(), margin.Hoursperpage(), margin.PageStart());
+  const int x = int(page.X(first));
+  int curve = 0;
+  for (int y = 0; y < page.axisY; ++y) {
+    const QRgb pixel = picture.pixel(x, y);
+    curve += pixel == ToQColor(margin.UpColour()).rgb() || pixel == ToQColor(margin.DownColour()).rgb();
+  }
+  EXPECT_GE(curve, 2) << "no curve at the first sample's column " << x;  // both directions start there
 }
 
 // --- the Thomson and adslphxcmd families ----------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 namespace quellar {
 namespace {
@@ -57,6 +57,23 @@ class SampleCycleTest : public ::testing::Test {
   QStringList messages;
   int ticks = 0;
 };
+
+// A clock set back by more than a period does not hold the sampling until it has caught up:
+// the next tick samples and the grid goes on from there.
+TEST_F(SampleCycleTest, AClockSetBackDoesNotStopTheSampling) {
+  cycle.StartButtonClick();
+  session.Finish();
+  clock.Set(QDateTime(QDate(2024, 3, 5), QTime(11, 0, 0)));
+  RunFor(100);
+  EXPECT_EQ(session.started, 2);
+  session.Finish();
+  EXPECT_EQ(LinesEndingWith("\tThe clock was set back to 05 Mar 2024 11:00:00; sampling goes on from now"), 1);
+  // The set-back sample ran at 11:00:00 (due at once): the next one a period later.
+  RunFor(29800);
+  EXPECT_EQ(session.started, 2);
+  RunFor(200);
+  EXPECT_EQ(session.started, 3);
+}
 
 TEST_F(SampleCycleTest, EmptyAddressRefusesToStart) {
   address.clear();
@@ -195,8 +212,9 @@ TEST_F(SampleCycleTest, NothingIsDueBetweenMomentsButTheNextSample) {
 }
 
 // A clock set while recording: stepped forward, the sample that is then due runs at once and
-// the grid skips what was missed; stepped back (or a summer-time hour repeated), the grid
-// comes back to the clock with its phase, so no sample waits for the old time to return.
+// the grid skips what was missed; stepped back by more than a period, the sample is due at
+// once too, so no sample waits for the old time to return; stepped back by less, the grid
+// point stays where it was.
 TEST_F(SampleCycleTest, AClockStepNeverCostsASample) {
   struct Case {
     int stepSeconds;
@@ -205,8 +223,8 @@ TEST_F(SampleCycleTest, AClockStepNeverCostsASample) {
   };
   const Case cases[] = {
       {+3600, "05 Mar 2024 12:00:30", "05 Mar 2024 13:00:10"},  // overdue: at once
-      {-3600, "05 Mar 2024 11:00:10", "05 Mar 2024 11:00:30"},  // now: the grid comes back
-      {-20, "05 Mar 2024 11:59:50", "05 Mar 2024 12:00:00"},
+      {-3600, "05 Mar 2024 11:00:10", "05 Mar 2024 11:00:10"},  // now
+      {-5, "05 Mar 2024 12:00:30", "05 Mar 2024 12:00:30"},     // less than a period: the grid
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.stepSeconds);

@@ -1,13 +1,18 @@
 // The engine over SSH end to end: a real sshd on loopback whose sessions run the modem
 // simulator, the samples of the program with password and key logins, the refusals, a modem
-// that stalls, and `quellar --accept-host-key` in the built program.
+// that stalls, a FIFO where the trusted keys or the key file belong, and
+// `quellar --accept-host-key` in the built program.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/stat.h>
 
 #include "modem/sshaccess.h"
 #include "modem/sshhostkeys.h"
@@ -211,6 +216,73 @@ TEST_F(SshEndToEnd, AModemThatStallsAfterTheLoginEndsThatSampleAndTheNextOneRuns
   const Recording r = Record(engine, [](const Recording &r) { return r.good >= 2 || r.results.size() >= 5; });
   ASSERT_GE(r.results.size(), 3);
   EXPECT_EQ(r.results.mid(0, 3), (QList<EventCode>{ev::UnableToLogin, ev::None, ev::None}));
+}
+
+// libssh would open these files itself and wait on a FIFO for ever, inside the sample: the
+// samples would stop ("Previous sample still being processed") and a SIGTERM could no longer
+// end the program. Each sample is refused at once instead, and the FIFO is left alone.
+TEST_F(SshEndToEnd, AFifoForTheTrustedKeysOrTheKeyFileIsRefusedAtOnce) {
+  SshdServer server(SshdWith(ForceCommand(), clientPub_));
+  ASSERT_TRUE(server.Error().isEmpty()) << server.Error().toStdString();
+  const struct {
+    const char *name;
+    const char *fifo;  // in the configuration folder
+    bool keyLogin;
+    EventCode result;
+    const char *message;  // follows the FIFO's path
+  } cases[] = {
+      {"known_hosts", "known_hosts", false, ev::UnableToLogin, " is a FIFO, not a regular file; not connecting"},
+      {"key file", "client_key", true, ev::IncorrectLogin, "\" is a FIFO, not a regular file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString fifo = QDir(dir.path()).filePath(QLatin1String(c.fifo));
+    WriteSshConfig(dir.path(), server, c.keyLogin ? QString() : kPassword, c.keyLogin ? fifo : QString());
+    if (c.keyLogin) {
+      ASSERT_TRUE(RecordHostKey(QDir(dir.path()).filePath("known_hosts"), KeyOf(server)));
+    }
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &before), 0);
+
+    Engine engine(EngineOptions{dir.path(), {}, nullptr});
+    engine.Load();
+    engine.Config().SetPauseBox(false);  // a refused login does not pause: every sample tries
+    QElapsedTimer took;
+    took.start();
+    const Recording r = Record(engine, [](const Recording &r) { return r.results.size() >= 2; });
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(r.results.value(0), c.result);
+    EXPECT_EQ(r.results.value(1), c.result);
+    EXPECT_TRUE(engine.Log().Text().contains(fifo + QLatin1String(c.message))) << engine.Log().Text().toStdString();
+    engine.Shutdown();
+    struct stat after {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // The built program goes on refusing, and a SIGTERM still ends it with its exit saves.
+    if (!c.keyLogin) {
+      const QString ini = QDir(dir.path()).filePath("quellar.ini");
+      struct stat saved {};
+      ASSERT_EQ(stat(QFile::encodeName(ini).constData(), &saved), 0);
+      QProcess quellar;
+      quellar.setProcessChannelMode(QProcess::MergedChannels);
+      quellar.start(QStringLiteral(QUELLAR_PROGRAM), {"--headless", "--config", dir.path()});
+      QByteArray out;
+      ASSERT_TRUE(WaitFor([&] {
+        out += quellar.readAll();
+        return out.count("is a FIFO, not a regular file") >= 2;
+      })) << out.toStdString();
+      ::kill(pid_t(quellar.processId()), SIGTERM);
+      EXPECT_TRUE(quellar.waitForFinished(10000)) << out.toStdString();
+      EXPECT_EQ(quellar.exitStatus(), QProcess::NormalExit);
+      struct stat resaved {};
+      ASSERT_EQ(stat(QFile::encodeName(ini).constData(), &resaved), 0);
+      EXPECT_NE(resaved.st_ino, saved.st_ino);  // replaced by the exit's save
+    }
+  }
 }
 
 TEST_F(SshEndToEnd, AcceptHostKeyCommandShowsTheKeyAndTrustsItOnlyOnYes) {

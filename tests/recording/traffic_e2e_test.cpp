@@ -81,7 +81,15 @@ TEST(TrafficEndToEnd, EngineCountsTheSimulatorsGrowingCountersAndSavesThem) {
   engine.Load();
   ASSERT_TRUE(engine.Traffic().Options.MonitorTrafficBox);
   int samples = 0;
-  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) { samples += (r == ev::None); });
+  // What the counters grew by from each sample to the next; the first sample is the reference.
+  int64_t lastDown = -1, lastUp = -1, grownDown = 0, grownUp = 0;
+  QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) {
+    if (r != ev::None) return;
+    ++samples;
+    const TrafficAccount &t = engine.Traffic();
+    if (lastDown >= 0) grownDown += t.CurDown - lastDown, grownUp += t.CurUp - lastUp;
+    lastDown = t.CurDown, lastUp = t.CurUp;
+  });
   engine.Cycle().StartButtonClick();
   ASSERT_TRUE(WaitUntil([&] { return samples >= 3; })) << engine.Log().Text().toStdString();
   engine.Cycle().StopButtonClick();
@@ -89,8 +97,9 @@ TEST(TrafficEndToEnd, EngineCountsTheSimulatorsGrowingCountersAndSavesThem) {
 
   TrafficAccount &t = engine.Traffic();
   EXPECT_GT(t.LastDown, 1152021749);  // the simulator's ppp0.1 counters, grown
-  EXPECT_GT(t.MonthlyDown, 0);
-  EXPECT_GT(t.MonthlyUp, 0);
+  EXPECT_GT(grownDown, 0);
+  EXPECT_EQ(t.MonthlyDown, grownDown);
+  EXPECT_EQ(t.MonthlyUp, grownUp);
   EXPECT_EQ(t.MonthlyDown, t.DailyDown);
   EXPECT_TRUE(engine.Display().Text("DownDay").endsWith("MiB)")) << engine.Display().Text("DownDay").toStdString();
   EXPECT_TRUE(engine.Display().Text("TrafficList").contains("ppp0.1:"));
@@ -110,13 +119,14 @@ TEST(TrafficEndToEnd, ThirtyTwoBitWrapLosesOneSampleOnly) {
   Engine engine(EngineOptions{dir.path(), {}, nullptr});
   engine.Load();
   int samples = 0;
-  int64_t previous = -1, wraps = 0;
+  int64_t previous = -1, wraps = 0, grown = 0;
   QObject::connect(&engine.Cycle(), &SampleCycle::SampleFinished, [&](EventCode r) {
     if (r != ev::None) return;
     ++samples;
     const int64_t now = engine.Traffic().CurDown;
     EXPECT_LT(now, int64_t(1) << 32);
     if (previous >= 0 && now < previous) ++wraps;
+    if (previous >= 0 && now >= previous) grown += now - previous;
     previous = now;
   });
   engine.Cycle().StartButtonClick();
@@ -124,10 +134,10 @@ TEST(TrafficEndToEnd, ThirtyTwoBitWrapLosesOneSampleOnly) {
   engine.Cycle().StopButtonClick();
   ASSERT_TRUE(WaitUntil([&] { return engine.Cycle().State() == RecordingState::NotRecording; }));
   EXPECT_GE(wraps, 1);
-  // Each hour adds at least 0.2 x 180000 x 3600 bytes; the wrapped samples add nothing and
-  // never a negative or a 4 GB jump.
-  EXPECT_GT(engine.Traffic().MonthlyDown, 0);
-  EXPECT_LT(engine.Traffic().MonthlyDown, int64_t(samples) * 1800000000);
+  // The month holds exactly the growth of every sample that did not wrap: a wrapped sample
+  // adds nothing (never a negative or a 4 GB jump), and the one after it counts again.
+  EXPECT_GT(grown, 0);
+  EXPECT_EQ(engine.Traffic().MonthlyDown, grown);
   engine.Shutdown();
 }
 

@@ -1,8 +1,8 @@
 // Uploads in the running engine: recording from the modem simulator, the data store's files
 // reach an FTP server after each sample under the sample's date folder, four refused
 // uploads switch the service off and raise the upload alert, a server that never answers
-// does not hold up the samples, automatic snapshots go up with their date, and the option
-// reactions of the three services.
+// does not hold up the samples, automatic snapshots go up with their date, a close waits for
+// an upload still out, and the option reactions of the three services.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,27 @@ TEST(UploadsEngine, TheDataStoreGoesUpAfterEachSampleIntoItsDateFolder) {
   EXPECT_EQ(rig.Lines().filter("FTP").size(), 0) << rig.Lines().join(" / ").toStdString();
 }
 
+// The program's close waits for an upload still out (curl held at a gate here), and the file
+// arrives before it ends.
+TEST(UploadsEngine, ClosingDownWaitsForAnUploadStillOut) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  test::GatedCurl curl;
+  UploadRig rig([&](Settings &s) { DataStoreAccount(s, ftp.Port(), kFtpPassword); });
+  rig.U().CurlLocation = curl.Program();
+  curl.Close();
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(WaitFor([&] { return curl.Runs().size() == 1; }));
+  bool closed = false;
+  rig.E().CloseDown([&] { closed = true; });
+  EXPECT_FALSE(WaitFor([&] { return closed; }, 1500)) << "the close did not wait for the upload";
+  curl.Open();
+  ASSERT_TRUE(WaitFor([&] { return closed; }, 60000));
+  const QString local = rig.E().Store().DayFolder() + "Stats.log";
+  EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-05/Stats.log"), ReadFile(local));
+  EXPECT_FALSE(rig.U().AnyBusy());
+}
+
 TEST(UploadsEngine, FourRefusedUploadsSwitchTheServiceOffAndRaiseTheAlert) {
   FtpServer ftp(FtpServer::Plain);
   ASSERT_GT(ftp.Port(), 0);
@@ -111,7 +132,7 @@ TEST(UploadsEngine, AServerThatNeverAnswersDoesNotHoldUpTheSamples) {
   FtpServer stalled(FtpServer::Stall);
   ASSERT_GT(stalled.Port(), 0);
   QTemporaryDir web;
-  QFile page(web.filePath("index.html"));
+  QFile page(web.filePath("snrm.html"));  // a page the web pages write: the upload sends only those
   ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   page.write("<html></html>\n");
   page.close();
@@ -211,6 +232,53 @@ TEST(UploadsEngine, SwitchingAServiceOnAdjustsItsCompanionOptions) {
   EXPECT_EQ(rig.E().Display().Text("WSFTPresult"), "Test succeeded");
   s.SetWSSecurity(UploadSecurity::Sftp);
   EXPECT_EQ(rig.E().Display().Text("WSFTPresult"), QString());
+}
+
+// Typed on an option page, a control character in a field that goes into a protocol line is
+// refused: the field keeps its value, the user is told, the event log keeps it.
+TEST(UploadsEngine, AControlCharacterTypedIntoALoginOrUploadFieldIsRefused) {
+  UploadRig rig([](Settings &) {});
+  Settings &s = rig.E().Config();
+  QStringList messages;
+  QObject::connect(&rig.E(), &Engine::UserMessage, [&](const QString &text) { messages << text; });
+  struct Case {
+    SettingId id;
+    QString typed;
+    const char *caption;
+  };
+  const Case cases[] = {
+      {SettingId::DSUploadPassword, "pw\nDELE Stats.log", "The Data Store upload password"},
+      {SettingId::WSUploadUsername, "line\r\nDELE x", "The Webserver upload user name"},
+      {SettingId::SSUploadURL, "ftp.example.net\t", "The Snapshots upload server"},
+      {SettingId::DSUploadDir, QString("dsl") + QChar(0) + "x", "The Data Store upload folder"},
+      {SettingId::WSCAFileEdit, QString("/etc/ca.pem") + QChar(0x2028), "The Webserver CA certificates file"},
+      {SettingId::Passwordedit, "admin\x7f", "The modem/router password"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.caption);
+    s.Set(c.id, QStringLiteral("as before"));
+    messages.clear();
+    s.Set(c.id, c.typed);
+    EXPECT_EQ(s.Get(c.id).toString(), "as before");
+    const QString refusal = QLatin1String(c.caption) + " may not contain control characters (a line break, a tab, ...); it was refused";
+    EXPECT_EQ(messages, QStringList{refusal});
+    EXPECT_EQ(rig.Lines().count(refusal), 1);
+  }
+  // Their clean values pass.
+  s.SetDSUploadPassword(QStringLiteral("p\"a\\ss w,{x}:"));
+  EXPECT_EQ(s.DSUploadPassword(), QStringLiteral("p\"a\\ss w,{x}:"));
+}
+
+// A modem password with a line break read from the settings file (enciphered, it can hold
+// anything) would send the modem a command of its own: recording does not start.
+TEST(UploadsEngine, AModemLoginWithAControlCharacterFromTheFileDoesNotRecord) {
+  UploadRig rig([](Settings &s) { s.SetPasswordedit(QStringLiteral("admin\nreboot")); });
+  ASSERT_EQ(rig.E().Config().Passwordedit(), QStringLiteral("admin\nreboot"));  // as stored
+  rig.E().Cycle().StartButtonClick();
+  EXPECT_EQ(rig.E().Cycle().State(), RecordingState::NotRecording);
+  EXPECT_TRUE(rig.Messages().contains(
+      "The modem/router login name or password may not contain control characters (a line break, a tab, ...); it was refused"))
+      << rig.Messages().join(" / ").toStdString();
 }
 
 }  // namespace

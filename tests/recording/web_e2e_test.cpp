@@ -7,15 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "recording/engine.h"
@@ -26,16 +25,6 @@
 
 namespace quellar {
 namespace {
-
-// A port nobody listens on now, from the range the webserver port must come from.
-int FreePort(int lo = 49152, int hi = 65535) {
-  for (int tries = 0; tries < 200; ++tries) {
-    const int port = lo + int(QRandomGenerator::global()->bounded(hi - lo + 1));
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port))) return port;
-  }
-  return 0;
-}
 
 QString Tool(const char *name) {
   return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -116,13 +105,20 @@ TEST(WebEndToEnd, TheEngineServesItsPagesAndAPrometheusScrapesItsMetrics) {
   EXPECT_EQ(test::HttpGet(port, "/files/stats.txt").headers.value("content-type"), "text/plain");
   EXPECT_EQ(test::HttpGet(port, "/files/quellar.ini").status, 404);  // the configuration is not served
 
-  // The metrics of the latest sample, as promtool wants them.
+  // The metrics of the latest sample, as promtool wants them, named after the configuration
+  // folder while no line name is set.
   const test::HttpReply metrics = test::HttpGet(port, "/metrics");
   ASSERT_EQ(metrics.status, 200);
-  for (const char *line : {"dsl_signal_to_noise_margin_db{direction=\"down\"} ", "dsl_signal_to_noise_margin_db{direction=\"up\"} ",
-                           "dsl_datarate{direction=\"down\"} ", "dsl_up 1\n", "quellar_samples_total{result=\"ok\"} ",
-                           "dsl_snr_margin_band_db{band=\"U1\"} ", "dsl_snr_margin_band_db{band=\"D1\"} "})
-    EXPECT_TRUE(metrics.body.contains(line)) << line << "\n" << metrics.body.constData();
+  const QByteArray line = "{line=\"" + QFileInfo(dir.path()).fileName().toUtf8() + '"';
+  for (const char *sample : {"dsl_signal_to_noise_margin_db,direction=\"down\"} ", "dsl_signal_to_noise_margin_db,direction=\"up\"} ",
+                             "dsl_datarate,direction=\"down\"} ", "dsl_up} 1\n", "quellar_samples_total,result=\"ok\"} ",
+                             "dsl_snr_margin_band_db,band=\"U1\"} ", "dsl_snr_margin_band_db,band=\"D1\"} "}) {
+    QByteArray expected(sample);
+    expected.insert(expected.indexOf(expected.contains(',') ? ',' : '}'), line);
+    EXPECT_TRUE(metrics.body.contains(expected)) << expected.constData() << "\n" << metrics.body.constData();
+  }
+  // Every figure as read: no float noise such as 9.89999961853027 (the band margins are floats).
+  EXPECT_FALSE(QString::fromUtf8(metrics.body).contains(QRegularExpression("\\.\\d{7,}\\n"))) << metrics.body.constData();
   int exitCode = -1;
   const QByteArray findings = Promtool(metrics.body, &exitCode);
   EXPECT_EQ(exitCode, 0) << findings.constData();
@@ -207,6 +203,17 @@ TEST(WebThroughTheEngine, TheSwitchesAndFoldersFollowTheSettings) {
   EXPECT_TRUE(test::HttpGet(port, "/files/snrm.html").body.contains("content=\"120\""));
   EXPECT_TRUE(Logged(engine, QStringLiteral("Webpage refresh period changed")));
 
+  // A line name reaches the metrics and the pages' titles at once, not only with a sample.
+  EXPECT_TRUE(test::HttpGet(port, "/metrics").body.contains("quellar_samples_total{line=\"" +
+                                                            QFileInfo(dir.path()).fileName().toUtf8() + "\",result=\"ok\"} 0\n"));
+  s.SetLineNameEdit(QStringLiteral("Büro \"Süd\""));
+  EXPECT_TRUE(test::HttpGet(port, "/metrics").body.contains("quellar_samples_total{line=\"Büro \\\"Süd\\\"\",result=\"ok\"} 0\n"))
+      << test::HttpGet(port, "/metrics").body.constData();
+  EXPECT_TRUE(test::HttpGet(port, "/files/snrm.html").body.contains("<title>Büro \"Süd\" - Quellar: SNR margin</title>"));
+  s.SetLineNameEdit(QString());
+  s.SetIPedit(QStringLiteral("192.168.1.1"));  // a folder of its own still names the line
+  EXPECT_TRUE(test::HttpGet(port, "/metrics").body.contains("{line=\"" + QFileInfo(dir.path()).fileName().toUtf8() + '"'));
+
   // A new folder while the server runs: served from there, the old one gone.
   const QString old = dir.path() + QStringLiteral("/Webserver/");
   const QString next = dir.path() + QStringLiteral("/pages/web/");
@@ -238,6 +245,43 @@ TEST(WebThroughTheEngine, TheSwitchesAndFoldersFollowTheSettings) {
   EXPECT_TRUE(Logged(engine, QStringLiteral("Unable to create new directory \"") + dir.path() +
                                  QStringLiteral("/blocker/shots/. Previous location retained.")));
   engine.Shutdown();
+}
+
+// "Webpage refresh period changed" belongs to a change: a start with a period other than the
+// default logs nothing; a new period logs it once.
+TEST(WebThroughTheEngine, TheRefreshPeriodIsLoggedOnlyWhenItChanges) {
+  struct Case {
+    const char *what;
+    std::function<void(Settings &)> saved;
+    std::function<void(Settings &)> change;
+  };
+  const Case cases[] = {
+      {"a period of its own",
+       [](Settings &s) {
+         s.SetCustomRefreshBox(true);
+         s.SetRefreshPeriodEdit(120);
+       },
+       [](Settings &s) { s.SetRefreshPeriodEdit(90); }},
+      {"the sample period", [](Settings &s) { s.SetSampleRateEdit(45); }, [](Settings &s) { s.SetSampleRateEdit(50); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    WriteConfig(dir.path(), 1, [&](Settings &s) {
+      s.SetWebserverSaveBox(true);
+      c.saved(s);
+    });
+    for (int start = 0; start < 2; ++start) {  // the period is saved again at the end of each run
+      Engine engine(EngineOptions{dir.path(), {}, nullptr});
+      engine.Load();
+      EXPECT_EQ(CountEnding(engine.Log().Lines(), QStringLiteral("Webpage refresh period changed")), 0) << start;
+      if (start == 1) {
+        c.change(engine.Config());
+        EXPECT_EQ(CountEnding(engine.Log().Lines(), QStringLiteral("Webpage refresh period changed")), 1);
+      }
+      engine.Shutdown();
+    }
+  }
 }
 
 // The page a browser is given to look at the combined page: it loads it in a frame and

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "common/datetime.h"
+#include "common/eventlog.h"
 #include "records/graphdata.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 namespace {
@@ -26,6 +28,15 @@ void Write(const QString &path, const QByteArray &content) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(content);
+}
+
+// Milliseconds since 1899-12-30 (local) as a file writes them: "yyyy-MM-dd hh:mm:ss.zzz".
+QByteArray Stamp(int64_t ms) {
+  const int64_t day = ms / 86400000, rest = ms % 86400000;
+  return QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
+         QString::asprintf(" %02d:%02d:%02d.%03d", int(rest / 3600000), int(rest / 60000 % 60), int(rest / 1000 % 60),
+                           int(rest % 1000))
+             .toLatin1();
 }
 
 class GraphDataTest : public ::testing::Test {
@@ -78,6 +89,36 @@ TEST_F(GraphDataTest, LayoutOneItemPerLineAndSpeedsWithoutDecimals) {
             "    <DrawBlank>False</DrawBlank>\n"
             "  </Sample>\n"
             "</ConSpeed>\n"));
+}
+
+// Files users already keep: read into a graph's compressed blocks (several blocks, so sealed
+// ones and the open one) and written out again, they are the same bytes. The file is made
+// here line by line, not by the writer, with what such files hold: times to the millisecond
+// across midnight, with gaps and one going back, decimals that are no exact float, negative
+// numbers, -0.0, whole speeds and blank marks.
+TEST_F(GraphDataTest, AKeptFileReadAndSavedAgainIsTheSameFile) {
+  for (const char *name : {"SNRM", "ConSpeed"}) {
+    const GraphDataKind &kind = Kind(name);
+    QByteArray text = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<") + name + ">\n";
+    int64_t ms = ToMs(EncodeDateTime(2023, 10, 29, 23, 40, 0, 7));
+    for (int i = 0; i < 2600; ++i) {
+      ms += i == 1500 ? -4000 : i == 1800 ? 3600000 : 30000 + i % 17;
+      const QString down = kind.decimals == 0 ? QString::number(60000 + (i * 7919) % 40000)
+                                              : i == 900 ? QStringLiteral("-0.0")
+                                                         : QString::number((i * 37) % 300 / 10.0 - 2.0, 'f', 1);
+      const QString up = kind.decimals == 0 ? QString::number(20000 - i % 3) : QString::number(i % 7 / 10.0 + 10.0, 'f', 1);
+      text += "  <Sample Number=\"" + QByteArray::number(i) + "\">\n    <Time>" +
+              Stamp(ms) +
+              "</Time>\n    <Downstream>" + down.toLatin1() + "</Downstream>\n    <Upstream>" + up.toLatin1() +
+              "</Upstream>\n    <DrawBlank>" + (i % 333 == 0 ? "True" : "False") + "</DrawBlank>\n  </Sample>\n";
+    }
+    text += QByteArray("</") + name + ">\n";
+    Write(Path("kept.xml"), text);
+    const GraphDataRead read = ReadGraphXML(Path("kept.xml"), kind);
+    ASSERT_EQ(read.points.size(), 2600u) << name << ": " << read.error.toStdString();
+    ASSERT_TRUE(WriteGraphXML(read.points, kind, Path("again.xml")));
+    EXPECT_TRUE(Read(Path("again.xml")) == text) << name;
+  }
 }
 
 TEST_F(GraphDataTest, FilesThatAreNotWholeDataOfThisGraphAreRefused) {
@@ -159,6 +200,92 @@ TEST_F(GraphDataTest, EditedOrDamagedFilesOfOurOwnLayout) {
   }
 }
 
+// Bytes this process has read from files so far.
+qint64 BytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// A file with one enormous text node (or tag) is refused at the bound, having read no more
+// of the file than a few slices past it; a value made long out of many short pieces is
+// refused at the value's bound.
+TEST_F(GraphDataTest, HugeItemsAreRefusedAtTheirBound) {
+  const QByteArray head =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SNRM>\n  <Sample Number=\"0\">\n    <Time>";
+  const QByteArray rest = "</Time>\n    <Downstream>6.0</Downstream>\n    <Upstream>6.0</Upstream>\n"
+                          "    <DrawBlank>False</DrawBlank>\n  </Sample>\n</SNRM>\n";
+  const QByteArray pieces = QByteArray("2024-03-05 <!-- -->").repeated(20);
+  const struct {
+    const char *what;
+    QByteArray content;
+    const char *message;
+  } cases[] = {
+      {"a 16 MB text node", head + QByteArray(16 << 20, '1') + rest, "an item longer than 64 KiB"},
+      {"a 16 MB element name", "<SNRM><" + QByteArray(16 << 20, 'S') + "/></SNRM>", "damaged"},
+      {"a value of many pieces", head + pieces + rest, "a value longer than 64 characters"},
+  };
+  for (const auto &c : cases) {
+    Write(Path("SNRM.xml"), c.content);
+    const qint64 before = BytesRead();
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    const qint64 read = BytesRead() - before;
+    EXPECT_TRUE(r.points.empty()) << c.what;
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << c.what << ": " << r.error.toStdString();
+    // Our own layout's reader takes the first 4 MiB slice; the XML reader stops within the bound.
+    EXPECT_LT(read, 8 << 20) << c.what;
+  }
+  // Nothing waits on a FIFO or reads a device put in a file's place.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("SNRM-fifo.xml")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", Path("SNRM-zero.xml")));
+  EXPECT_TRUE(ReadGraphXML(Path("SNRM-fifo.xml"), Kind("SNRM")).error.contains("is a FIFO, not a regular file"));
+  EXPECT_TRUE(ReadGraphXML(Path("SNRM-zero.xml"), Kind("SNRM")).error.contains("is a character device"));
+}
+
+// Files of another installation or an earlier version, in the line layout we write but with
+// the time as a locale writes it and the locale's decimal separator.
+TEST_F(GraphDataTest, TimesAndNumbersInTheFormsOfOtherInstallationsAreRead) {
+  const struct {
+    const char *what;
+    const char *locale;  // the system locale the file is read under
+    const char *time;
+    const char *number;
+    QDateTime expected;
+    float value;
+  } cases[] = {
+      {"C form", "C", "5 Mar 2024 14:07:09", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+      {"our form with a comma before the milliseconds", "C", "2024-03-05 14:07:09,250", "6.0",
+       {{2024, 3, 5}, {14, 7, 9, 250}}, 6.0f},
+      {"English month name and AM/PM", "C", "March 5, 2024 2:07:09 PM", "6.5", {{2024, 3, 5}, {14, 7, 9}}, 6.5f},
+      {"en_GB short date and long time", "en_GB", "05/03/2024 14:07:09", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+      {"en_GB with milliseconds", "en_GB", "05/03/2024 14:07:09.250", "6.0", {{2024, 3, 5}, {14, 7, 9, 250}}, 6.0f},
+      {"midnight: the date alone", "en_GB", "05/03/2024", "6.0", {{2024, 3, 5}, {0, 0}}, 6.0f},
+      {"en_US: month first, two-digit year, AM/PM", "en_US", "3/5/24 2:07:09 PM", "12.3", {{2024, 3, 5}, {14, 7, 9}}, 12.3f},
+      {"a US file read under a day-first locale", "en_GB", "3/25/24 12:07:09 AM", "1.0", {{2024, 3, 25}, {0, 7, 9}}, 1.0f},
+      {"de_DE with a decimal comma", "de_DE", "05.03.24 14:07:09", "6,5", {{2024, 3, 5}, {14, 7, 9}}, 6.5f},
+      {"fr_FR with milliseconds and a decimal comma", "fr_FR", "05/03/2024 14:07:09,250", "-1,5",
+       {{2024, 3, 5}, {14, 7, 9, 250}}, -1.5f},
+      {"ja_JP, the locale's own time", "ja_JP", "2024/03/05 14時07分09秒", "6.0", {{2024, 3, 5}, {14, 7, 9}}, 6.0f},
+  };
+  const QLocale previous;
+  for (const auto &c : cases) {
+    QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+    const QByteArray file = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SNRM>\n  <Sample Number=\"0\">\n") +
+                            "    <Time>" + c.time + "</Time>\n    <Downstream>" + c.number +
+                            "</Downstream>\n    <Upstream>" + c.number +
+                            "</Upstream>\n    <DrawBlank>True</DrawBlank>\n  </Sample>\n</SNRM>\n";
+    Write(Path("SNRM.xml"), file);
+    const GraphDataRead r = ReadGraphXML(Path("SNRM.xml"), Kind("SNRM"));
+    ASSERT_EQ(r.points.size(), 1u) << c.what << ": " << r.error.toStdString();
+    EXPECT_EQ(ToMs(r.points[0].Time), ToMs(ToDateTime(c.expected))) << c.what;
+    EXPECT_FLOAT_EQ(r.points[0].Down, c.value) << c.what;
+    EXPECT_TRUE(r.points[0].DrawBlank) << c.what;
+  }
+  QLocale::setDefault(previous);
+}
+
 TEST(GraphDataKinds, TheGraphIsChosenByTheFirstNameInThePath) {
   const std::pair<const char *, const char *> cases[] = {
       {"/home/u/Snapshots/SNRM-2024-03-05-14.07.09.xml", "SNRM"},
@@ -206,7 +333,7 @@ class GraphRestoreTest : public ::testing::Test {
 };
 
 TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes) {
-  const std::vector<TChartPoint> live = margin.Points();
+  const ChartPoints live = margin.Points();
   ASSERT_TRUE(WriteGraphXML(Saved(3), GraphDataKinds()[0], Path("SNRM-old.xml")));
   ASSERT_TRUE(files.Restore(Path("SNRM-old.xml")));
   EXPECT_EQ(margin.PointCount(), 3);
@@ -217,7 +344,7 @@ TEST_F(GraphRestoreTest, LivePointsComeBackAfterARestoreAndItsTemporaryFileGoes)
   ASSERT_TRUE(files.Restore(Path("SNRM-older.xml")));
   ASSERT_TRUE(files.ReturnToNormal());
   ASSERT_EQ(margin.PointCount(), int(live.size()));
-  for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
+  for (uint32_t i = 0; i < live.size(); ++i) EXPECT_EQ(ToMs(margin.Point(int(i)).Time), ToMs(live[i].Time));
   EXPECT_FALSE(QFile::exists(Path("SNRM-temp.xml")));
   EXPECT_FALSE(files.AnyRestored());
 }

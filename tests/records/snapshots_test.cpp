@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 
 static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -162,6 +162,53 @@ TEST_F(SnapshotsTest, AnUnwritableFolderSavesNothing) {
   EXPECT_FALSE(snaps.TakeAutoSnapshots(clock.Now()));
   EXPECT_TRUE(Files().isEmpty());
   EXPECT_EQ(Messages().mid(0, 2), QStringList({"Snapshot directory is read-only", "Unable to write to snapshots directory"}));
+}
+
+// The automatic schedule with a folder that cannot be written: each due run fails once (it
+// still counts as a run, so the next is an interval later, not at the next tick), the
+// failure is said once per spell, and the first run after the folder is back saves again.
+TEST_F(SnapshotsTest, AnUnwritableFolderFailsEachScheduledRunOnceAndSaysSoOncePerSpell) {
+  snaps.Options.Checked = {"SNRsnap"};
+  snaps.Options.IntervalHours = 1;
+  Write(tmp.path() + "/afile");
+  options.SnapDirEdit = tmp.path() + "/afile/snapshots";
+  snaps.RecordingStarted(clock.Now());
+  const auto hourOfTicks = [&] {
+    clock.AdvanceMs(60 * 60 * 1000);
+    int runs = 0;
+    for (int tick = 0; tick < 20; ++tick, clock.AdvanceMs(100)) runs += snaps.Tick(clock.Now());
+    return runs;
+  };
+  EXPECT_EQ(hourOfTicks(), 1);
+  EXPECT_EQ(hourOfTicks(), 1);
+  EXPECT_EQ(Messages().count("Snapshot directory is read-only"), 1);
+  EXPECT_EQ(Messages().count("Unable to write to snapshots directory " + tmp.path() +
+                             "/afile/snapshots/; automatic snapshots are skipped until it can be written"),
+            1)
+      << Messages().join(u'\n').toStdString();
+
+  ASSERT_TRUE(QFile::remove(tmp.path() + "/afile"));
+  ASSERT_TRUE(QDir().mkpath(tmp.path() + "/afile/snapshots"));
+  EXPECT_EQ(hourOfTicks(), 1);
+  EXPECT_EQ(QDir(tmp.path() + "/afile/snapshots").entryList({"SNRMargin-*.png"}).size(), 1);
+  EXPECT_EQ(Messages().count("Automatic snapshots are saved again in " + tmp.path() + "/afile/snapshots/"), 1);
+}
+
+// A view holds the modem's text with its own line ends; its page has one line end throughout.
+TEST_F(SnapshotsTest, TextPagesHaveOneLineEndThroughout) {
+  const std::pair<const char *, QString> cases[] = {
+      {"CR LF", "xdslcmd info --stats\r\nStatus: Showtime\r\n# "},
+      {"LF", "xdslcmd info --stats\nStatus: Showtime\n# "},
+      {"CR", "xdslcmd info --stats\rStatus: Showtime\r# "},
+      {"CR CR LF", "xdslcmd info --stats\r\r\nStatus: Showtime\r\r\n# "},
+  };
+  for (const auto &[what, text] : cases) {
+    snaps.TextOf = [&text](const QString &) { return text; };
+    ASSERT_TRUE(snaps.SaveTextPageOf(QStringLiteral("SaveTDStats"), clock.Now())) << what;
+    QFile page(tmp.path() + "/ConnectionStats-" + kStamp + ".txt");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << what;
+    EXPECT_EQ(page.readAll(), QByteArray("xdslcmd info --stats\nStatus: Showtime\n# \n")) << what;
+  }
 }
 
 TEST(SnapshotScheduleTest, FixedTimesOfDay) {

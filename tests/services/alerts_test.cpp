@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "common/eventlog.h"
 #include "services/alerts.h"
-#include "services/eventlog.h"
 #include "services/mailmessage.h"
 #include "support/testsupport.h"
 
@@ -267,7 +267,9 @@ TEST(MailMessage, LineBreaksNeverStartAHeaderLine) {
   AlertMail mail{"me@example.net", "you@example.net", "Line\r\nBcc: evil@example.net", "Test alert"};
   const QStringList lines = AlertMessageLines(mail, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
   EXPECT_EQ(lines, (QStringList{"From: me@example.net", "To: you@example.net", "Date: Tue, 5 Mar 2024 14:07:09 +0000",
-                                "Subject: Line  Bcc: evil@example.net", "", "", "Test alert"}));
+                                "Subject: Line  Bcc: evil@example.net", "MIME-Version: 1.0",
+                                "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 7bit", "", "",
+                                "Test alert"}));
 }
 
 }  // namespace

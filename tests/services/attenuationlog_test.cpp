@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "services/attenuationlog.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 
 // Readable failure output for texts.

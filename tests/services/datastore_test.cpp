@@ -5,13 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zip.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/datastorerecord.h"
+#include "common/eventlog.h"
 #include "services/datastore.h"
-#include "services/eventlog.h"
 
 namespace quellar {
 namespace {
@@ -48,11 +54,14 @@ class DataStoreTest : public ::testing::Test {
     store.Options.DoSaveData = true;
     store.Options.DataFolderEdit = dir.path() + u'/';
   }
-  // One data-saving sample at the given time; slot 3 carries a marker.
+  // One data-saving sample at the given time; slot 3 carries a marker. Slots 80 and 81 hold
+  // figures of their own, so that only the store itself can put slot 81's marker in place.
   void Sample(DateTime t, const QString &marker = QStringLiteral("7")) {
     store.BeginSample(t, record);
     store.SetSampleTime(t, record);
     record[3] = marker;
+    record[80] = QStringLiteral("8000");
+    record[81] = QStringLiteral("stray");
     store.WriteDataStoreRecord(record);
   }
   int LogLinesContaining(const QString &text) const {
@@ -79,7 +88,8 @@ TEST_F(DataStoreTest, SingleFileModeAppendsOneLineOf141BlankEndedFieldsPerSample
     EXPECT_EQ(fields[0], "05/03/2024");
     EXPECT_EQ(fields[1], "14:05");
     EXPECT_EQ(fields[2], QString::number(s));
-    EXPECT_EQ(fields[80], "-1");  // slot 81
+    EXPECT_EQ(fields[79], "8000");  // slot 80
+    EXPECT_EQ(fields[80], "-1");    // slot 81
     EXPECT_EQ(fields[28], "0");   // slot 29 is never filled
   }
 }
@@ -149,15 +159,64 @@ TEST_F(DataStoreTest, ATornLastLineIsCutAwayBeforeTheNextRecord) {
 TEST_F(DataStoreTest, AFullDiskIsReportedOnceAndWritingResumesAfterwards) {
   QDir().mkpath(dir.path() + "/2024-03-05");
   const QString stats = dir.path() + "/2024-03-05/Stats.log";
-  ASSERT_TRUE(QFile::link("/dev/full", stats));  // every write: "No space left on device"
-  for (int s = 0; s < 3; ++s) Sample(EncodeDateTime(2024, 3, 5, 14, 5, s));
+  {
+    // Files may grow to 100 bytes only: every record line is cut short, as on a full disk.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit full{100, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int s = 0; s < 3; ++s) Sample(EncodeDateTime(2024, 3, 5, 14, 5, s));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+  }
   EXPECT_EQ(LogLinesContaining("\tUnable to save stats in Data Store"), 1) << log.Text().toStdString();
   EXPECT_EQ(LogLinesContaining("No space left on device"), 1);
+  EXPECT_EQ(QFileInfo(stats).size(), 0) << "a cut line was left behind";
 
-  ASSERT_TRUE(QFile::remove(stats));
   Sample(EncodeDateTime(2024, 3, 5, 14, 6, 0));
   EXPECT_EQ(Lines(stats).size(), 2);
-  EXPECT_EQ(LogLinesContaining("Data store saving again"), 1);
+  EXPECT_EQ(LogLinesContaining("Data store saving again in " + dir.path() + "/ (3 files or records could not be saved meanwhile)"), 1)
+      << log.Text().toStdString();
+}
+
+// Something other than a regular file in the place of "Stats.log" (a FIFO that would swallow
+// the records or hold the sample once full, a device) takes no record: the user is told what
+// it is, once, and when it has gone the store says how many records were lost meanwhile.
+TEST_F(DataStoreTest, AStatsLogThatIsNoFileTakesNoRecordAndIsReported) {
+  const struct {
+    const char *what;
+    bool fifo;
+    const char *problem;
+  } cases[] = {
+      {"a FIFO", true, "is a FIFO, not a regular file"},
+      {"a link to a device", false, "is a character device, not a regular file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    QDir().mkpath(dir.path() + "/2024-03-05");
+    const QString stats = dir.path() + "/2024-03-05/Stats.log";
+    QFile::remove(stats);
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(stats).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link("/dev/full", stats));
+    // A reader on the FIFO sees whatever reaches it.
+    const int reader = c.fifo ? ::open(QFile::encodeName(stats).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    for (int s = 0; s < 2; ++s) Sample(EncodeDateTime(2024, 3, 5, 14, 5, s));
+    EXPECT_EQ(LogLinesContaining("\tUnable to save stats in Data Store"), 1) << log.Text().toStdString();
+    EXPECT_EQ(LogLinesContaining(stats + u' ' + QLatin1String(c.problem)), 1) << log.Text().toStdString();
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "a record went into the FIFO";
+      ::close(reader);
+    }
+    ASSERT_TRUE(QFile::remove(stats));
+    Sample(EncodeDateTime(2024, 3, 5, 14, 6, 0));
+    EXPECT_EQ(Lines(stats).size(), 2);
+    EXPECT_EQ(LogLinesContaining("(2 files or records could not be saved meanwhile)"), 1) << log.Text().toStdString();
+  }
 }
 
 TEST_F(DataStoreTest, ADayFolderThatCannotBeMadeSendsFilesToTheStoreFolderAndIsReportedOnce) {

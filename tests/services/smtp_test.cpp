@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mailserver.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -13,19 +14,21 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
+#include "common/eventlog.h"
 #include "services/alerts.h"
-#include "services/eventlog.h"
 
 static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace quellar {
 namespace {
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kOpenssl = QStringLiteral("/usr/bin/openssl");
 
+using test::MailServer;
+using test::ReceivedMail;
 using test::WaitFor;
 
 // A self-signed certificate for 127.0.0.1, made for the test.
@@ -42,51 +45,6 @@ struct Certificate {
   QTemporaryDir dir;
   QString cert, key;
   bool ok = false;
-};
-
-struct Received {
-  QString from, to;
-  QByteArray data;
-};
-
-// The mail server script, started for one test.
-class MailServer {
- public:
-  explicit MailServer(QStringList args) {
-    out_ = dir_.filePath("received.txt");
-    process_.setProgram(kPython);
-    process_.setArguments(QStringList{QStringLiteral(QUELLAR_SMTPSERVER), "--out", out_} + args);
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start();
-    if (!process_.waitForStarted(10000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(20000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) port_ = m.captured(1).toInt();
-  }
-  ~MailServer() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  int Port() const { return port_; }
-  QList<Received> Messages() const {
-    QFile f(out_);
-    QList<Received> all;
-    if (!f.open(QIODevice::ReadOnly)) return all;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (qsizetype i = 0; i + 2 < lines.size(); i += 4) {
-      if (lines[i].isEmpty()) break;
-      all.append({QString::fromUtf8(QByteArray::fromHex(lines[i])), QString::fromUtf8(QByteArray::fromHex(lines[i + 1])),
-                  QByteArray::fromHex(lines[i + 2])});
-    }
-    return all;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString out_;
-  QProcess process_;
-  int port_ = 0;
 };
 
 class SmtpTest : public ::testing::Test {
@@ -199,7 +157,7 @@ TEST_F(SmtpTest, EachSessionEndsWithItsEventLogText) {
 }
 
 TEST_F(SmtpTest, TheServerReceivesExactlyTheHeaderLinesAndTheText) {
-  MailServer server({});
+  MailServer server;
   ASSERT_GT(server.Port(), 0);
   alerts.Options.SMTPPortEdit = QString::number(server.Port());
   alerts.Options.SNRMEmailBox = alerts.Options.SNRMAlertBox = true;
@@ -210,7 +168,7 @@ TEST_F(SmtpTest, TheServerReceivesExactlyTheHeaderLinesAndTheText) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Texts(), (QStringList{"Alert: Upstream SNRM fell to 5.25 dB",
                                   "Email alert sent: \"Alert: Upstream SNRM fell to 5.25 dB\""}));
-  const QList<Received> got = server.Messages();
+  const QList<ReceivedMail> got = server.Messages();
   ASSERT_EQ(got.size(), 1);
   EXPECT_EQ(got[0].from, "quellar@example.net");
   EXPECT_EQ(got[0].to, "me@example.net");
@@ -218,13 +176,127 @@ TEST_F(SmtpTest, TheServerReceivesExactlyTheHeaderLinesAndTheText) {
                                     "To: me@example.net\r\n"
                                     "Date: Tue, 5 Mar 2024 14:07:09 +0100\r\n"
                                     "Subject: Margin  Bcc: evil@example.net\r\n"
+                                    "MIME-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=UTF-8\r\n"
+                                    "Content-Transfer-Encoding: 7bit\r\n"
                                     "\r\n"
                                     "\r\n"
                                     "Upstream SNRM fell to 5.25 dB\r\n"));
 }
 
+// What a mail reader makes of a header: Python's own mail parser, as an independent reader.
+QString ReadHeaderAsAMailReaderDoes(const QByteArray &message, const char *header) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {"-c", QStringLiteral("import email, sys\n"
+                                     "from email.header import decode_header, make_header\n"
+                                     "m = email.message_from_bytes(sys.stdin.buffer.read())\n"
+                                     "sys.stdout.buffer.write(str(make_header(decode_header(m['%1']))).encode())\n")
+                          .arg(QLatin1String(header))});
+  python.write(message);
+  python.closeWriteChannel();
+  python.waitForFinished(20000);
+  return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+TEST_F(SmtpTest, SubjectsBeyondAsciiReachTheReaderIntact) {
+  MailServer server;
+  ASSERT_GT(server.Port(), 0);
+  alerts.Options.SMTPPortEdit = QString::number(server.Port());
+  const QStringList subjects = {
+      QStringLiteral("Line alert"),
+      QStringLiteral("Störung der Leitung — Marge fällt ✓"),
+      // Long enough for several encoded words; characters of 2, 3 and 4 bytes at every cut.
+      QString(QStringLiteral("ä€😀")).repeated(12),
+  };
+  for (const QString &subject : subjects) {
+    alerts.Options.EmailSubjectEdit = subject;
+    alerts.TestButtonClick();
+  }
+  ASSERT_TRUE(Settled());
+  const QList<ReceivedMail> got = server.Messages();
+  ASSERT_EQ(got.size(), subjects.size());
+  for (qsizetype i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(subjects[i].toStdString());
+    const QByteArray &data = got[i].data;
+    EXPECT_EQ(ReadHeaderAsAMailReaderDoes(data, "Subject"), subjects[i]);
+    // Headers in plain ASCII, lines as short as mail wants them.
+    const QByteArray head = data.left(data.indexOf("\r\n\r\n"));
+    EXPECT_TRUE(std::all_of(head.begin(), head.end(), [](char c) { return c > 0; }));
+    for (const QByteArray &line : head.split('\n')) EXPECT_LE(line.size(), 78) << line.constData();
+    EXPECT_TRUE(head.contains("\r\nMIME-Version: 1.0\r\n"));
+    EXPECT_TRUE(head.contains("\r\nContent-Type: text/plain; charset=UTF-8\r\n"));
+    EXPECT_TRUE(head.contains("\r\nContent-Transfer-Encoding: 7bit"));
+  }
+}
+
+TEST_F(SmtpTest, APasswordGoesUnencryptedOnlyOffPort25AndIsSaidOnce) {
+  const QString note = QStringLiteral("offers no encryption: the SMTP password was sent unencrypted");
+  const QString refused = QStringLiteral("offers no STARTTLS: the SMTP password is not sent unencrypted over port 25");
+  alerts.Options.SMTPUsernameEdit = "bob";
+  alerts.Options.SMTPPasswordEdit = "Corr3ct-Horse";
+  {
+    // Encryption "None" on a port of the user's choosing: sent, and said once per run.
+    MailServer server({"--user", "bob", "--password", "Corr3ct-Horse"});
+    ASSERT_GT(server.Port(), 0);
+    alerts.Options.SMTPPortEdit = QString::number(server.Port());
+    alerts.TestButtonClick();
+    alerts.TestButtonClick();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(server.Messages().size(), 2);
+    EXPECT_EQ(Texts().filter(note).size(), 1) << log.Text().toStdString();
+    EXPECT_EQ(Texts().filter(QStringLiteral("Email alert sent")).size(), 2);
+  }
+
+  // Port 25, where a relay listens and STARTTLS can be stripped on the way: no password
+  // without TLS, while a mail without a login still goes.
+  alerts.Options.SMTPServerEdit = "127.0.0.25";
+  alerts.Options.SMTPPortEdit = "25";
+  const QStringList port25 = {"--host", "127.0.0.25", "--port", "25"};
+  {
+    MailServer relay(port25 + QStringList{"--user", "bob", "--password", "Corr3ct-Horse"});
+    if (relay.Port() == 0) GTEST_SKIP() << "127.0.0.25:25 cannot be listened on here (not root, or port 25 taken)";
+    log.Clear();
+    alerts.TestButtonClick();
+    alerts.TestButtonClick();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(relay.Messages().size(), 0);
+    EXPECT_EQ(Texts(), (QStringList{"The mail server 127.0.0.25:25 " + refused +
+                                        ". Use the server's submission port with STARTTLS or SSL/TLS, or choose the "
+                                        "encryption \"None\" with another port to send it unencrypted",
+                                    "Email alert failed (unable to login to SMTP server)",
+                                    "Email alert failed (unable to login to SMTP server)"}));
+  }
+  MailServer relay(port25);
+  ASSERT_GT(relay.Port(), 0);
+  alerts.Options.SMTPUsernameEdit.clear();
+  alerts.TestButtonClick();
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(relay.Messages().size(), 1);
+}
+
+// Mails from several lines: the line's name leads the subject, and a name beyond ASCII
+// reaches the mail reader as written.
+TEST_F(SmtpTest, TheLinesNameLeadsTheSubject) {
+  MailServer server;
+  ASSERT_GT(server.Port(), 0);
+  alerts.Options.SMTPPortEdit = QString::number(server.Port());
+  alerts.Options.ResyncEmailBox = alerts.Options.ResyncBox = true;
+  const QStringList names = {QStringLiteral("home"),
+                             QString::fromUtf8("Büro Süd – 東京 line with a name long enough for two encoded words")};
+  for (const QString &name : names) {
+    alerts.Options.LineName = name;
+    alerts.SendAlert(ak::Resync, 0, 0);
+    ASSERT_TRUE(Settled());
+  }
+  const QList<ReceivedMail> got = server.Messages();
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_TRUE(got[0].data.contains("\r\nSubject: home - Line alert\r\n")) << got[0].data.constData();
+  EXPECT_EQ(ReadHeaderAsAMailReaderDoes(got[1].data, "Subject"), names[1] + QStringLiteral(" - Line alert"));
+}
+
 TEST_F(SmtpTest, AnEmptySubjectBecomesTheDefaultBeforeSending) {
-  MailServer server({});
+  MailServer server;
   ASSERT_GT(server.Port(), 0);
   QString defaulted;
   alerts.SubjectDefaulted = [&](const QString &s) { defaulted = s; };
@@ -291,7 +363,7 @@ TEST_F(SmtpTest, AFailedResyncMailIsTriedFourTimesThenGivenUp) {
 }
 
 TEST_F(SmtpTest, AResyncMailThatGoesThroughIsLoggedAndNotSentAgain) {
-  MailServer server({});
+  MailServer server;
   ASSERT_GT(server.Port(), 0);
   alerts.Options.ResyncBox = alerts.Options.ResyncEmailBox = true;
   alerts.Options.SMTPPortEdit = QString::number(server.Port());

@@ -15,58 +15,19 @@
 #include <QTimer>
 
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "services/updatecheck.h"
+#include "support/httpsite.h"
 #include "support/testsupport.h"
 
 namespace quellar {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
 using test::WaitFor;
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
-// tests/support/httpsite.py serving a temporary folder.
-class Site {
- public:
-  Site() {
-    process_.start(QStringLiteral("python3"), {test::SupportPath("httpsite.py"), root.path()});
-    if (!process_.waitForStarted(10000)) return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(10000)) line += process_.readAllStandardOutput();
-    const auto m = QRegularExpression("Listening on (127\\.0\\.0\\.1:\\d+)").match(QString::fromLatin1(line));
-    if (m.hasMatch()) url = QStringLiteral("http://") + m.captured(1);
-  }
-  ~Site() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  void Version(const QString &newest, int lines = 7, const QString &file = QStringLiteral("quellar-9.0.tar.gz")) {
-    QStringList text{newest, QStringLiteral("released"), file};
-    while (text.size() < lines) text << QStringLiteral("-");
-    WriteFile(root.path() + "/files/VERSION", text.mid(0, lines).join(u'\n').toUtf8() + '\n');
-  }
-  // The requests made, as {seconds, path}.
-  QList<std::pair<double, QString>> Requests() const {
-    QList<std::pair<double, QString>> out;
-    QFile f(root.path() + "/requests.log");
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray &line : f.readAll().split('\n'))
-      if (!line.isEmpty()) out.append({line.split(' ')[0].toDouble(), QString::fromUtf8(line.split(' ')[1])});
-    return out;
-  }
-
-  QTemporaryDir root;
-  QString url;
-
- private:
-  QProcess process_;
-};
+using Site = test::HttpSite;
 
 class UpdateCheckTest : public ::testing::Test {
  protected:
@@ -99,10 +60,12 @@ TEST(ParseVersionTest, ReadsUpToThreeNumbers) {
   EXPECT_EQ(VersionText(6, 1, 2), "6.1.2");
 }
 
-TEST(PlainFileNameTest, KeepsOnlyAPlainName) {
+TEST(PlainFileNameTest, TakesOnlyAPlainNameOfNoFileOfOurs) {
   const std::pair<const char *, const char *> cases[] = {
-      {"quellar-9.0.tar.gz", "quellar-9.0.tar.gz"}, {"../../x", "x"}, {"/etc/passwd", "passwd"},
-      {"a\\..\\b.exe", "b.exe"}, {"..", ""}, {"dir/", ""}, {".bashrc", ""}, {"", ""}};
+      {"quellar-9.0.tar.gz", "quellar-9.0.tar.gz"}, {" quellar 9.deb ", "quellar 9.deb"}, {"../../x", ""},
+      {"/etc/passwd", ""}, {"a\\..\\b.exe", ""}, {"..", ""}, {"dir/", ""}, {".bashrc", ""}, {"", ""},
+      {"c:x", ""}, {"a\tb", ""}, {"quellar.ini", ""}, {"known_hosts", ""}, {"quellar.key.bad", ""},
+      {"Quellar.ini", "Quellar.ini"}};
   for (const auto &[name, plain] : cases) EXPECT_EQ(PlainFileName(name), plain) << name;
 }
 
@@ -155,8 +118,8 @@ TEST_F(UpdateCheckTest, AutomaticChecksFollowTheBoxTheFrequencyAndTheSite) {
   EXPECT_TRUE(site.Requests().isEmpty());
 }
 
-TEST_F(UpdateCheckTest, ADownloadIsRetriedTwiceAndSavedUnderAPlainName) {
-  site.Version("6.2", 7, "../../quellar-9.0.tar.gz");
+TEST_F(UpdateCheckTest, ADownloadIsRetriedTwiceAndSaved) {
+  site.Version("6.2", 7, "quellar-9.0.tar.gz");
   WriteFile(site.root.path() + "/files/quellar-9.0.tar.gz", "package bytes");
   WriteFile(site.root.path() + "/fail/quellar-9.0.tar.gz", "2");
   updates.CheckUpdateButtonClick();
@@ -177,6 +140,62 @@ TEST_F(UpdateCheckTest, ADownloadIsRetriedTwiceAndSavedUnderAPlainName) {
   ASSERT_EQ(attempts.size(), 3);
   EXPECT_GE(attempts[1] - attempts[0], 0.45);
   EXPECT_GE(attempts[2] - attempts[1], 0.95);
+}
+
+// The site names the file, never where it goes or what it replaces: a path, a dot name or the
+// name of a file Quellar keeps fetches and writes nothing; a plain name lands as a new file
+// in "Downloads" (also when the download folder is set to the configuration folder), beside
+// a file of that name, never over it.
+TEST_F(UpdateCheckTest, TheSiteNamesNeitherTheFolderNorAFileOfOurs) {
+  QTemporaryDir configDir;
+  const QString config = configDir.path() + u'/';
+  const QStringList kept{"quellar.ini", "quellar.key", "known_hosts"};
+  for (const QString &name : kept) {
+    WriteFile(config + name, "ours: " + name.toUtf8());
+    QFile::setPermissions(config + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteFile(site.root.path() + "/files/" + name, "rogue");  // a fetch of it would succeed
+  }
+  updates.Options.ConfigFolder = config;
+  updates.Options.DownloadDirEdit = config;
+  updates.RetryWaitsMs = {10, 10};
+  int failed = 0;
+  const char *hostile[] = {"quellar.ini", "known_hosts", "quellar.key", "a\\b\\..\\quellar.key", "../x",
+                           "../../quellar.key", "/etc/quellar.key", "", ".", "..", ".quellar.key", "sub/",
+                           "quellar.key.bad"};
+  for (const char *name : hostile) {
+    SCOPED_TRACE(name);
+    site.Version("6.2", 7, QString::fromLatin1(name));
+    updates.CheckUpdateButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return updates.Running() == 0 && display.Visible("UpgradeTab"); }));
+    updates.DownloadButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return Logged("\tFile download failed") == failed + 1; }));
+    ++failed;
+    EXPECT_TRUE(log.Lines().join(u'\n').contains("The update site names no usable file for the download"));
+  }
+  for (const auto &[time, path] : site.Requests()) EXPECT_TRUE(path == "/files/VERSION" || path == "/files/CHANGELOG") << path.toStdString();
+  for (const QString &name : kept) {
+    EXPECT_EQ(ReadFile(config + name), "ours: " + name.toUtf8());
+    const auto shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ((QFileInfo(config + name).permissions() & shared).toInt(), 0);  // still 0600
+  }
+  EXPECT_FALSE(QFileInfo::exists(config + "Downloads")) << "nothing was to be saved";
+  EXPECT_EQ(updates.ProgramVersion, "6.1");
+
+  // A plain name: into Downloads, as a new file each time.
+  WriteFile(site.root.path() + "/files/quellar-9.0.tar.gz", "package bytes");
+  WriteFile(config + "Downloads/quellar-9.0.tar.gz", "the user's own");
+  for (const char *expected : {"quellar-9.0 (2).tar.gz", "quellar-9.0 (3).tar.gz"}) {
+    site.Version("6.2");
+    updates.ProgramVersion = "6.1";
+    updates.CheckUpdateButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return updates.Running() == 0 && display.Visible("UpgradeTab"); }));
+    updates.DownloadButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !display.Visible("UpgradeTab"); }));
+    EXPECT_EQ(ReadFile(config + "Downloads/" + expected), "package bytes") << expected;
+    EXPECT_EQ(Logged("Download succeeded. File saved to " + config + "Downloads/" + expected), 1);
+  }
+  EXPECT_EQ(ReadFile(config + "Downloads/quellar-9.0.tar.gz"), "the user's own");
+  EXPECT_EQ(QDir(config + "Downloads").entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary file left
 }
 
 TEST_F(UpdateCheckTest, ADownloadThatNeverSucceedsIsLoggedAsFailed) {

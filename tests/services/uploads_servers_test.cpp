@@ -6,6 +6,7 @@
 // that no process shows the password while curl runs.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@
 
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "services/uploads.h"
 #include "support/ftpserver.h"
 #include "support/sshdserver.h"
@@ -44,12 +45,7 @@ bool WaitFor(const std::function<bool()> &pred, int ms = 60000) { return test::W
 
 using test::ReadFile;
 
-void WriteFile(const QString &path, const QByteArray &data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
-}
+using test::WriteFile;
 
 // An Uploads with its event log, display values and a clock on 5 March 2024.
 struct Rig {
@@ -270,7 +266,7 @@ TEST(UploadServers, EachServiceCountsItsFailuresAndStopsAfterFour) {
       WriteFile(local.filePath("Uploads/CRC-x.png"), "png");
       switch (c.service) {
         case UploadService::DataStore: rig.uploads.UploadDataStore(local.path(), {"Stats.log"}, t); break;
-        case UploadService::Webserver: rig.uploads.UploadWebserverFiles(local.path(), t); break;
+        case UploadService::Webserver: rig.uploads.UploadWebserverFiles(local.path(), {"Stats.log"}, t); break;
         case UploadService::Snapshots: rig.uploads.UploadSnapshots(local.path(), t); break;
       }
       ASSERT_TRUE(rig.Idle());
@@ -391,6 +387,98 @@ TEST(UploadServers, TheSnapshotFolderIsEmptiedAfterEveryAttempt) {
   }
 }
 
+// One service, one upload out at a time; what is asked for meanwhile waits by the queue's
+// rules. curl is held at a gate while the requests arrive, then let go.
+struct QueueRig : Rig {
+  explicit QueueRig(int ftpPort) {
+    uploads.CurlLocation = curl.Program();
+    UploadOptions &o = uploads.Options;
+    for (UploadAccount *a : {&o.DataStore, &o.Snapshots}) {
+      a->UploadURL = QStringLiteral("127.0.0.1");
+      a->FTPPort = QString::number(ftpPort);
+      a->Username = QStringLiteral("line");
+      a->Password = kPassword;
+    }
+    o.DataStore.UploadDir = QStringLiteral("dsl");
+    o.Snapshots.UploadDir = QStringLiteral("snaps");
+    o.DoUploadData = o.DoUploadSS = true;
+    curl.Close();
+  }
+  // The first upload's curl has started and waits at the gate.
+  bool FirstHeld() { return WaitFor([this] { return curl.Runs().size() == 1; }); }
+  test::GatedCurl curl;
+};
+
+TEST(UploadServers, ADataStoreUploadAskedForMeanwhileJoinsTheOneWaiting) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  DayFiles files;
+  for (const char *archive : {"QLN-14-06.zip", "Bits-14-07.zip"}) WriteFile(files.Day() + archive, archive);
+  const DateTime t = EncodeDateTime(2024, 3, 5, 14, 5, 9);
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "Bits-14-05.zip"}, t);
+  ASSERT_TRUE(rig.FirstHeld());
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "QLN-14-06.zip"}, t + 1 / 1440.0);
+  rig.uploads.UploadDataStore(files.Day(), {"Stats.log", "Bits-14-07.zip"}, t + 2 / 1440.0);
+  rig.curl.Open();
+  ASSERT_TRUE(rig.Idle());
+  // Two uploads: the one that was out, then the waiting one with the later one's files in it,
+  // the statistics file once.
+  EXPECT_EQ(rig.curl.Sent(), (QStringList{"{Stats.log,Bits-14-05.zip}", "{Stats.log,QLN-14-06.zip,Bits-14-07.zip}"}));
+  for (const char *name : {"Stats.log", "Bits-14-05.zip", "QLN-14-06.zip", "Bits-14-07.zip"})
+    EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-05/" + name), ReadFile(files.Day() + name)) << name;
+  EXPECT_EQ(rig.uploads.Failures(UploadService::DataStore), 0);
+}
+
+TEST(UploadServers, AFullQueueDropsTheOldestWaitingUpload) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  QTemporaryDir store;
+  // One day's statistics file a day for ten days: uploads of different days never merge.
+  const int days = Uploads::kMaxQueuedUploads + 2;
+  for (int day = 1; day <= days; ++day) {
+    const QString folder = store.filePath(QStringLiteral("2024-03-%1/").arg(day, 2, 10, QLatin1Char('0')));
+    WriteFile(folder + "Stats.log", QByteArray::number(day));
+    rig.uploads.UploadDataStore(folder, {"Stats.log"}, EncodeDateTime(2024, 3, day, 12, 0, 0));
+    if (day == 1) ASSERT_TRUE(rig.FirstHeld());
+  }
+  rig.curl.Open();
+  ASSERT_TRUE(rig.Idle());
+  // The first was out; of the nine that waited, the oldest made room for the newest.
+  QStringList arrived = QDir(ftp.Root() + "/dsl").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList expected;
+  for (int day = 1; day <= days; ++day)
+    if (day != 2) expected << QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0'));
+  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(rig.curl.Sent().size(), days - 1);
+  EXPECT_EQ(ReadFile(ftp.Root() + "/dsl/2024-03-10/Stats.log"), "10");
+}
+
+TEST(UploadServers, SnapshotCopiesMadeDuringAnUploadAreKeptAndSentAfterIt) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  QueueRig rig(ftp.Port());
+  QTemporaryDir snapshots;
+  const QString uploads = snapshots.filePath("Uploads/");
+  rig.clock.Set(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+  WriteFile(uploads + "SNRM-2024-03-05-14.07.09.png", "first run");
+  rig.uploads.UploadSnapshots(snapshots.path(), rig.clock.NowDateTime());
+  ASSERT_TRUE(rig.FirstHeld());
+  // A run of automatic snapshots while the first upload is out.
+  WriteFile(uploads + "SNRM-2024-03-05-15.07.09.png", "second run");
+  rig.uploads.UploadSnapshots(snapshots.path(), rig.clock.NowDateTime());
+  rig.curl.Open();
+  const QString remote = ftp.Root() + "/snaps/2024-03-05/";
+  ASSERT_TRUE(WaitFor([&] {
+    return QFile::exists(remote + "SNRM-2024-03-05-15.07.09.png") && !rig.uploads.Busy(UploadService::Snapshots);
+  }));
+  EXPECT_EQ(rig.curl.Sent(), (QStringList{"{SNRM-2024-03-05-14.07.09.png}", "{SNRM-2024-03-05-15.07.09.png}"}));
+  EXPECT_EQ(ReadFile(remote + "SNRM-2024-03-05-14.07.09.png"), "first run");
+  EXPECT_EQ(ReadFile(remote + "SNRM-2024-03-05-15.07.09.png"), "second run");
+  EXPECT_TRUE(QDir(uploads).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
 // While curl waits on a server that never answers, no process's arguments or environment
 // hold the password; the wait ends by curl's connection time-out with the login message.
 TEST(UploadServers, APasswordNeverShowsInAnyProcessAndAStalledServerTimesOut) {
@@ -426,6 +514,94 @@ TEST(UploadServers, APasswordNeverShowsInAnyProcessAndAStalledServerTimesOut) {
     EXPECT_FALSE(*result);
     EXPECT_EQ(rig.Lines(), QStringList{"Unable to login to FTP server. Upload aborted."});
   }
+}
+
+// curl opens what it is given and follows links: each service hands it only regular files of
+// their own. A link to the settings (under a name the service sends), a hidden file and a
+// hard link stay home; the service's own file goes up beside them.
+TEST(UploadServers, OnlyRegularFilesOfTheirOwnGoUp) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  struct Case {
+    UploadService service;
+    const char *subfolder;  // where the service takes its files from, in the local folder
+    QStringList names;      // the good one first, then the link, the hidden file, the hard link
+    const char *remote;     // where they arrive
+  };
+  const Case cases[] = {
+      {UploadService::DataStore, "", {"Stats.log", "Bits-14-05.zip", ".Stats.log", "QLN-14-05.zip"}, "up/2024-03-05"},
+      {UploadService::Webserver, "", {"snrm.html", "stats.txt", ".index.html", "fec.png"}, "up"},
+      {UploadService::Snapshots, "Uploads/", {"CRC-1.png", "SNRM-1.png", ".Stats-1.txt", "FEC-1.png"}, "up/2024-03-05"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.service));
+    Rig rig;
+    QTemporaryDir local;
+    const QString folder = local.path() + u'/' + QLatin1String(c.subfolder);
+    WriteFile(rig.config.filePath("quellar.ini"), "[login]\nTelnetpassword=secret\n");
+    WriteFile(folder + c.names[0], "ours");
+    ASSERT_TRUE(QFile::link(rig.config.filePath("quellar.ini"), folder + c.names[1]));
+    WriteFile(folder + c.names[2], "hidden");
+    WriteFile(local.filePath("elsewhere"), "elsewhere");
+    ASSERT_EQ(::link(QFile::encodeName(local.filePath("elsewhere")).constData(), QFile::encodeName(folder + c.names[3]).constData()), 0);
+    UploadOptions &o = rig.uploads.Options;
+    o.DoUploadData = o.DoUploadWS = o.DoUploadSS = true;
+    o.DataStore.UploadURL = "127.0.0.1";
+    o.DataStore.FTPPort = QString::number(ftp.Port());
+    o.DataStore.UploadDir = "up";
+    o.DataStore.Username = "line";
+    o.DataStore.Password = kPassword;
+    o.Webserver = o.Snapshots = o.DataStore;
+    const DateTime t = EncodeDateTime(2024, 3, 5, 14, 5, 0);
+    switch (c.service) {
+      case UploadService::DataStore: rig.uploads.UploadDataStore(folder, c.names, t); break;
+      case UploadService::Webserver: rig.uploads.UploadWebserverFiles(folder, c.names, t); break;
+      case UploadService::Snapshots: rig.uploads.UploadSnapshots(local.path(), t); break;
+    }
+    ASSERT_TRUE(rig.Idle());
+    const QString remote = ftp.Root() + u'/' + QLatin1String(c.remote) + u'/';
+    EXPECT_EQ(QDir(remote).entryList(QDir::Files | QDir::Hidden), QStringList{c.names[0]}) << rig.Lines().join(" / ").toStdString();
+    EXPECT_EQ(rig.uploads.Failures(c.service), 0);
+    EXPECT_EQ(rig.Lines().filter("Not uploaded").size(), 3) << rig.Lines().join(" / ").toStdString();
+    QDir(ftp.Root() + "/up").removeRecursively();
+  }
+}
+
+// A control character in any account field would end curl's configuration line and turn the
+// rest into FTP commands of its own: the upload is refused before curl runs, and the server
+// hears nothing at all.
+TEST(UploadServers, ControlCharactersInTheAccountReachNoServer) {
+  FtpServer ftp(FtpServer::Plain);
+  ASSERT_GT(ftp.Port(), 0);
+  const QString injected[] = {QStringLiteral("\nDELE Stats.log"), QStringLiteral("\rDELE x"), QString(QChar(0)) + "x",
+                              QStringLiteral("\tx"), QStringLiteral("\x7fx"), QString(QChar(0x2028)) + "x",
+                              QString(QChar(0x85)) + "x"};
+  struct Field {
+    const char *name;
+    QString UploadAccount::*member;
+  };
+  const Field fields[] = {{"server", &UploadAccount::UploadURL}, {"folder", &UploadAccount::UploadDir},
+                          {"user name", &UploadAccount::Username}, {"password", &UploadAccount::Password}};
+  DayFiles files;
+  for (const Field &f : fields) {
+    for (const QString &tail : injected) {
+      SCOPED_TRACE(std::string(f.name) + " + U+" + QString::number(tail[0].unicode(), 16).toStdString());
+      Rig rig;
+      UploadRequest r = DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword);
+      r.Account.*f.member += tail;
+      const std::optional<bool> ok = rig.Upload(r);
+      ASSERT_TRUE(ok.has_value());
+      EXPECT_FALSE(*ok);
+      EXPECT_EQ(rig.Lines(), (QStringList{"The Data Store upload " + QLatin1String(f.name) +
+                                              " may not contain control characters (a line break, a tab, ...); it was refused",
+                                          "Unable to login to FTP server. Upload aborted."}));
+    }
+  }
+  EXPECT_EQ(ftp.Commands(), QStringList{"<missing>"});  // not one connection
+  // The same account without them logs in and sends.
+  Rig rig;
+  EXPECT_EQ(rig.Upload(DataStoreRequest(files, UploadSecurity::PlainFtp, "127.0.0.1", ftp.Port(), "dsl", "line", kPassword)), true);
+  EXPECT_TRUE(ftp.Commands().contains("PASS"));
 }
 
 TEST(UploadServers, ACurlThatIsNotThereOrCannotStartIsALoginFailure) {

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 
@@ -136,7 +136,7 @@ TEST_F(HostileFiles, SettingsFileThatIsNoFileOrTooLargeIsRefusedAndNeverWritten)
   }
 }
 
-TEST_F(HostileFiles, KeyFileThatIsNoFileOrTooLargeIsRefusedAndNeverWritten) {
+TEST_F(HostileFiles, KeyFileThatIsNoFileOrTooLargeIsSetAsideAndNeverWritten) {
   const struct {
     Kind kind;
     const char *problem;
@@ -156,10 +156,21 @@ TEST_F(HostileFiles, KeyFileThatIsNoFileOrTooLargeIsRefusedAndNeverWritten) {
     Plant(keyPath_, c.kind, 8192, "mine9876\n");
     const auto shape = Shape(keyPath_);
 
+    // Only looking leaves it where it is.
+    Load(false);
+    EXPECT_EQ(Shape(keyPath_), shape);
+    EXPECT_EQ(CountLogged(QStringLiteral("The password key file ") + keyPath_ + u' ' + QLatin1String(c.problem) +
+                          QStringLiteral(". It is left as it is")),
+              1)
+        << log_.Text().toStdString();
+
+    log_.Clear();
     const auto s = Load();
     EXPECT_EQ(s->Passwordedit(), QString());
+    const QString aside = keyPath_ + QStringLiteral(".bad");
     EXPECT_EQ(CountLogged(QStringLiteral("The password key file ") + keyPath_ + u' ' + QLatin1String(c.problem) +
-                          QStringLiteral(". It is left as it is and the built-in key is used")),
+                          QStringLiteral("; it was set aside as ") + aside +
+                          QStringLiteral(" and a new key of this installation was made")),
               1)
         << log_.Text().toStdString();
     // The one message about the passwords names the key file's problem as the likely reason.
@@ -169,7 +180,8 @@ TEST_F(HostileFiles, KeyFileThatIsNoFileOrTooLargeIsRefusedAndNeverWritten) {
               1);
 
     ASSERT_TRUE(SaveSettings(*s, path_, log_).written);
-    EXPECT_EQ(Shape(keyPath_), shape);
+    EXPECT_EQ(Shape(aside), shape);
+    EXPECT_EQ(Shape(keyPath_).first, unsigned(S_IFREG));
     EXPECT_TRUE(Read(path_).contains("Telnetpassword=" + stored.toLatin1() + "\n"));
   }
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "settings/passwordcipher.h"
 #include "settings/settingsfile.h"
 
@@ -279,11 +279,13 @@ TEST_F(SettingsFile, LegacyFolderKeysNameTheParents) {
   EXPECT_TRUE(QDir(s->WebserverDirEdit()).exists());
   EXPECT_EQ(s->DataFolderEdit(), QStringLiteral("/srv/data/DataStore/"));
 
-  // A webserver folder that can neither be found nor made falls back to the configuration folder.
+  // A webserver folder that can neither be found nor made falls back to a folder of its own
+  // in the configuration folder, never to the configuration folder itself.
   WriteIni("[webserver]\nWSdir=/proc/no/such/place\n");
   const auto t = Load();
-  EXPECT_EQ(t->WebserverDirEdit(), folder_);
-  EXPECT_TRUE(Logged(QStringLiteral("The saved webserver location does not exist. Reverting to ") + folder_));
+  EXPECT_EQ(t->WebserverDirEdit(), folder_ + QStringLiteral("Webserver/"));
+  EXPECT_TRUE(Logged(QStringLiteral("The saved webserver location does not exist. Reverting to ") + folder_ +
+                     QStringLiteral("Webserver/")));
 }
 
 TEST_F(SettingsFile, PlainLoginPasswordsAreEncipheredByTheNextSave) {

@@ -1,7 +1,8 @@
 #pragma once
 // The upload tests' servers and certificate: tests/support/ftpserver.py (pyftpdlib) on
-// 127.0.0.1 for one test, plain, with TLS, or one that accepts and never answers; and a
-// self-signed certificate for 127.0.0.1 made with openssl.
+// 127.0.0.1 for one test, plain, with TLS, or one that accepts and never answers; a
+// self-signed certificate for 127.0.0.1 made with openssl; and a curl that waits at a gate
+// before the real one runs, to hold uploads in flight.
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@ namespace quellar::test {
 // The FTP account's password: every character curl's config syntax has to escape, and a few
 // it does not.
 inline const QString kFtpPassword = QStringLiteral("p\"a\\ss w,{x}:");
-
-inline QByteArray ReadFile(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A self-signed certificate for 127.0.0.1, made for the test.
 struct Certificate {
@@ -76,6 +72,48 @@ class FtpServer {
   QTemporaryDir dir_;
   QProcess process_;
   int port_ = 0;
+};
+
+// A curl that waits while its gate is closed and then runs the real /usr/bin/curl with the
+// same arguments and standard input: an upload stays out for as long as a test needs. Each
+// run's arguments are logged as it starts (never its standard input, where the account is).
+class GatedCurl {
+ public:
+  GatedCurl() {
+    QFile script(Program());
+    if (!script.open(QIODevice::WriteOnly)) return;
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1/runs.log'\n"
+                                "while [ -e '%1/closed' ]; do sleep 0.05; done\nexec /usr/bin/curl \"$@\"\n")
+                     .arg(dir_.path())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  QString Program() const { return dir_.filePath("curl"); }
+  void Close() {
+    QFile gate(dir_.filePath("closed"));
+    gate.open(QIODevice::WriteOnly);
+  }
+  void Open() { QFile::remove(dir_.filePath("closed")); }
+  // The arguments of every run so far, in the order they started.
+  QStringList Runs() const {
+    QFile log(dir_.filePath("runs.log"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // The files each upload run sent, as curl's list: "{Stats.log,Bits-14-05.zip}".
+  QStringList Sent() const {
+    QStringList sent;
+    for (const QString &run : Runs()) {
+      const QStringList words = run.split(u' ');
+      const qsizetype t = words.indexOf(QStringLiteral("-T"));
+      if (t >= 0 && t + 1 < words.size()) sent << words[t + 1].mid(words[t + 1].lastIndexOf(u'{'));
+    }
+    return sent;
+  }
+
+ private:
+  QTemporaryDir dir_;
 };
 
 }  // namespace quellar::test

@@ -98,10 +98,12 @@ SshdServer::SshdServer(SshdOptions options) : options_(std::move(options)) {
         QStringLiteral("ListenAddress 127.0.0.1"),
         QStringLiteral("HostKey ") + hostKey,
         QStringLiteral("PidFile none"),
-        QStringLiteral("UsePAM no"),
+        // Keyboard-interactive prompts for the password come from PAM (the system's "sshd"
+        // service, which checks the password chpasswd set).
+        QStringLiteral("UsePAM ") + (options_.KeyboardInteractive ? "yes" : "no"),
         QStringLiteral("StrictModes no"),
-        QStringLiteral("PasswordAuthentication ") + (options_.Password.isEmpty() ? "no" : "yes"),
-        QStringLiteral("KbdInteractiveAuthentication no"),
+        QStringLiteral("PasswordAuthentication ") + (options_.Password.isEmpty() || options_.KeyboardInteractive ? "no" : "yes"),
+        QStringLiteral("KbdInteractiveAuthentication ") + (options_.KeyboardInteractive ? "yes" : "no"),
         QStringLiteral("PubkeyAuthentication ") + (options_.AuthorizedKey.isEmpty() ? "no" : "yes"),
         QStringLiteral("AuthorizedKeysFile ") + keys,
         QStringLiteral("AllowUsers ") + options_.User,

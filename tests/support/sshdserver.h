@@ -2,8 +2,9 @@
 // A real OpenSSH server (Debian's openssh-server) for the tests: /usr/sbin/sshd on 127.0.0.1
 // and a free port, with its own host key, configuration and log in a temporary folder. The
 // tests run as root; the account that logs in is a dedicated local user, created with
-// useradd when missing. Password login, a login key, the login shell and a forced command
-// are each optional, so an SFTP upload test and an SSH login to a pretend modem can share it.
+// useradd when missing. Password login (by the password method or by keyboard-interactive
+// prompts), a login key, the login shell and a forced command are each optional, so an SFTP
+// upload test and an SSH login to a pretend modem can share it.
 
 #include <QProcess>
 #include <QString>
@@ -22,6 +23,9 @@ struct SshdOptions {
   QString LoginShell;        // for a user created here (empty: /bin/sh)
   QString ForceCommand;      // run instead of what the client asks (empty: none)
   bool Sftp = true;          // the SFTP subsystem (internal-sftp)
+  // The password is asked for by keyboard-interactive prompts (through PAM, as embedded
+  // servers often do) instead of by the password method.
+  bool KeyboardInteractive = false;
 };
 
 class SshdServer {

@@ -6,11 +6,12 @@
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "charts/linechart.h"
 #include "common/clock.h"
 #include "common/displayvalues.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "support/testsupport.h"
 #include "traffic/trafficaccount.h"
 
@@ -253,8 +254,8 @@ TEST(TrafficAccount, UpPlusDownLimitCountsBothDirections) {
 
 TEST(TrafficAccount, ResetDayAndMonth) {
   Rig rig;
-  rig.account.Load(rig.Dir());
   rig.At(2026, 3, 4);
+  rig.account.Load(rig.Dir());
   rig.Sample(1, 1);
   rig.Sample(2 * MB, 3 * MB);
   rig.At(2026, 3, 5);
@@ -357,7 +358,7 @@ TEST(TrafficFiles, UnreadableFilesAreReportedAndSetAsideNotOverwritten) {
   QByteArray badTxt = "1,2,3,4,5,6\nx,2,3,4,5,6\n";
   const Case cases[] = {
       {"GarbageIni", QByteArray("\x00\x01\xff garbage", 11), {}, "Unable to read the saved traffic settings", "traffic.ini.bad"},
-      {"CountNotANumber", "[traffic]\nUp=12ab\n", {}, "Unable to read the saved traffic settings", "traffic.ini.bad"},
+      {"NoTrafficSection", "[traffic data]\nUp=5\n", {}, "Unable to read the saved traffic settings", "traffic.ini.bad"},
       {"TextWithAFieldThatIsNotANumber", goodIni, badTxt, "Unable to restore saved traffic monitoring data",
        "traffic.txt.bad"},
       {"TruncatedText", goodIni, "1,2,3,4,5,6\n1,2,3,4,5,6\n1,2,3", "Unable to restore saved traffic monitoring data",
@@ -396,6 +397,148 @@ TEST(TrafficFiles, AFailedSaveIsReportedOnceAndKeepsTheOldFiles) {
   EXPECT_FALSE(rig.account.Save(missing));
   EXPECT_EQ(rig.Count("Unable to save traffic settings"), 1);
   EXPECT_TRUE(rig.account.Save(rig.Dir()));
+}
+
+}  // namespace
+}  // namespace quellar
+
+namespace quellar {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+QByteArray GoodTrafficText() { return test::NumberedTrafficText(); }
+
+// A value traffic.ini holds that its reader once refused, beside a good traffic.txt: the value
+// is read by the settings file's rules or takes its default, and traffic.txt keeps every total
+// through the load and the next save.
+TEST(TrafficFiles, AValueThatCannotBeReadNeverCostsTheOtherFile) {
+  const QByteArray base = "[traffic]\nFirst month=4\nCurrent day=5\nNewDataFile=1\nMonthlyDownValue=12000000\n";
+  const struct {
+    const char *name;
+    QByteArray line;
+    bool monitor;
+    const char *logged;  // named among the values that took their defaults ("" : none)
+  } cases[] = {
+      {"BooleanWrittenAsWord", "Monitor traffic=true\n", true, ""},
+      {"EmptyInteger", "Monitor traffic=1\nBilling day=\n", true, ""},
+      {"CorruptNumber", "Up=12ab\nDown=7\n", false, "\"Up\" (\"12ab\")"},
+      {"CorruptTotal", "MonthlyUpValue=9x9\n", false, "\"MonthlyUpValue\" (\"9x9\")"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    WriteFile(rig.Dir() + "traffic.ini", base + c.line);
+    WriteFile(rig.Dir() + "traffic.txt", GoodTrafficText());
+    rig.account.Load(rig.Dir());
+    EXPECT_FALSE(QFile::exists(rig.Dir() + "traffic.ini.bad"));
+    EXPECT_EQ(rig.account.Options.MonitorTrafficBox, c.monitor);
+    EXPECT_EQ(rig.account.Options.DayEdit, 1);
+    EXPECT_EQ(rig.Count("took their defaults"), *c.logged ? 1 : 0) << rig.log.Text().toStdString();
+    if (*c.logged) {
+      EXPECT_TRUE(rig.log.Text().contains(QLatin1String(c.logged))) << rig.log.Text().toStdString();
+    }
+    // A reading that cannot be read leaves no reference: the next sample sets one.
+    EXPECT_EQ(rig.account.LastUp, 0);
+    // A total that cannot be read is the chart's: this month holds 121 MB up (slot 12).
+    EXPECT_EQ(rig.account.MonthlyUp, QByteArray(c.name) == "CorruptTotal" ? 121 * MB : 0);
+    ASSERT_TRUE(rig.account.Save(rig.Dir()));
+    EXPECT_EQ(ReadFile(rig.Dir() + "traffic.txt"), GoodTrafficText());
+  }
+}
+
+// Files put in the place of traffic.ini or traffic.txt that are not regular files within the
+// bound: nothing waits on them or reads them, the user is told, the thing is set aside (never
+// written over) and the other file is read and kept.
+TEST(TrafficFiles, FilesThatAreNoFilesOfOursAreNeitherReadNorOverwritten) {
+  enum Kind { Fifo, LinkToZero, OverSize };
+  const struct {
+    const char *name;
+    const char *file;
+    Kind kind;
+    const char *problem;
+  } cases[] = {
+      {"IniFifo", "traffic.ini", Fifo, "is a FIFO, not a regular file"},
+      {"IniLinkToDevZero", "traffic.ini", LinkToZero, "is a character device, not a regular file"},
+      {"IniOverSize", "traffic.ini", OverSize, "is larger than 64 KiB"},
+      {"TextFifo", "traffic.txt", Fifo, "is a FIFO, not a regular file"},
+      {"TextLinkToDevZero", "traffic.txt", LinkToZero, "is a character device, not a regular file"},
+      {"TextOverSize", "traffic.txt", OverSize, "is larger than 64 KiB"},
+  };
+  const QByteArray goodIni = "[traffic]\nMonitor traffic=1\nUp=5\nDown=6\nFirst month=4\nCurrent day=5\nNewDataFile=1\n";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    const QString path = rig.Dir() + QLatin1String(c.file);
+    const bool ini = QByteArray(c.file) == "traffic.ini";
+    WriteFile(rig.Dir() + (ini ? "traffic.txt" : "traffic.ini"), ini ? GoodTrafficText() : goodIni);
+    const QByteArray big(100 * 1024, '1');
+    switch (c.kind) {
+      case Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+      case LinkToZero: ASSERT_TRUE(QFile::link("/dev/zero", path)); break;
+      case OverSize: WriteFile(path, big); break;
+    }
+    rig.account.Load(rig.Dir());
+    EXPECT_TRUE(rig.log.Text().contains(path + u' ' + QLatin1String(c.problem))) << rig.log.Text().toStdString();
+    const QString aside = path + ".bad";
+    EXPECT_TRUE(rig.log.Text().contains("It was set aside as " + aside)) << rig.log.Text().toStdString();
+    ASSERT_TRUE(rig.account.Save(rig.Dir()));
+    // What was set aside is what was there: the FIFO, the link, the whole large file.
+    const QFileInfo kept(aside);
+    switch (c.kind) {
+      case Fifo: {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        break;
+      }
+      case LinkToZero: EXPECT_EQ(kept.symLinkTarget(), "/dev/zero"); break;
+      case OverSize: EXPECT_EQ(ReadFile(aside), big); break;
+    }
+    // The other file was read and is kept.
+    if (ini) {
+      EXPECT_EQ(ReadFile(rig.Dir() + "traffic.txt"), GoodTrafficText());
+    } else {
+      EXPECT_TRUE(rig.account.Options.MonitorTrafficBox);
+    }
+  }
+}
+
+// The older layout keeps the days and months in traffic.ini itself; a value there that
+// traffic.txt could not hold (below zero, too long) takes its default, so the traffic.txt
+// written from it reads back at the next start. (Found by fuzzing.)
+TEST(TrafficFiles, OlderLayoutValuesAreCarriedOnlyAsTrafficTextCanHoldThem) {
+  Rig rig;
+  WriteFile(rig.Dir() + "traffic.ini", "[traffic]\nNewDataFile=0\nFirst month=4\nCurrent day=5\n"
+                                       "Day10up=-82\nDay10down=7\nMonth3down=1234567890123456789\nMonth4down=40\n");
+  rig.account.Load(rig.Dir());
+  EXPECT_EQ(rig.Day(0, 10), (std::pair<int64_t, int64_t>{0, 7}));
+  EXPECT_EQ(rig.Month(4).second, 40);
+  EXPECT_EQ(rig.Count("took their defaults"), 1);
+  ASSERT_TRUE(rig.account.Save(rig.Dir()));
+  Rig again;
+  again.account.Load(rig.Dir());
+  EXPECT_EQ(again.Count("Unable to"), 0) << again.log.Text().toStdString();
+  EXPECT_EQ(again.Day(0, 10), (std::pair<int64_t, int64_t>{0, 7}));
+}
+
+// Without traffic.ini (deleted, or set aside) a good traffic.txt is not a first start: its
+// days and months stay, taken as ending with the current month, and this month goes on from
+// its total.
+TEST(TrafficFiles, TrafficTextWithoutItsSettingsIsKept) {
+  Rig rig;
+  WriteFile(rig.Dir() + "traffic.txt", GoodTrafficText());
+  rig.account.Load(rig.Dir());
+  EXPECT_EQ(rig.Count("Reset the current month's traffic"), 0);
+  EXPECT_EQ(rig.account.Chart().FirstMonth(), fmApr);
+  EXPECT_EQ(rig.account.MonthlyDown, 122 * MB);
+  EXPECT_EQ(rig.account.DailyDown, 50 * MB);  // the 5th
+  rig.Sample(1, 1);                           // the reference
+  rig.Sample(1, 3 * MB + 1);
+  EXPECT_EQ(rig.Month(12).second, 125);
+  EXPECT_EQ(rig.Day(0, 5).second, 53);
+  EXPECT_EQ(rig.Day(1, 7).second, 7000);
 }
 
 }  // namespace

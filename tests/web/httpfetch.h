@@ -35,6 +35,19 @@ inline HttpReply HttpGet(int port, const QByteArray &target, int timeoutMs = 100
     if (colon > 0) reply.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
   }
   reply.body = data.mid(end + 4);
+  // A long answer of a Go server (Prometheus, Alertmanager) comes in chunks.
+  if (reply.headers.value("transfer-encoding").toLower() == "chunked") {
+    QByteArray whole;
+    for (qsizetype at = 0;;) {
+      const qsizetype eol = reply.body.indexOf("\r\n", at);
+      bool ok = false;
+      const qsizetype size = eol < 0 ? 0 : reply.body.mid(at, eol - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+      if (!ok || size <= 0) break;
+      whole += reply.body.mid(eol + 2, size);
+      at = eol + 2 + size + 2;
+    }
+    reply.body = whole;
+  }
   return reply;
 }
 

@@ -1,12 +1,21 @@
 // The /metrics text: names and labels as the dashboards expect them, nothing for figures not
-// read yet, label values escaped, and the whole accepted by Prometheus' own checker.
+// read yet, label values escaped, and the whole accepted by Prometheus' own checker. And what
+// ships for watching several lines: the rules pass promtool's checks and unit tests, with
+// every alert shown firing and staying silent, and the dashboard reads only figures that
+// exist, one row per line.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "parsing/linestats.h"
+#include "support/testsupport.h"
 #include "web/metrics.h"
 
 namespace quellar {
@@ -114,10 +123,60 @@ TEST(Metrics, FilledFromTheParsedStatistics) {
   EXPECT_FALSE(m.CrcErrors.Up);
 }
 
+// Several lines scraped by one Prometheus: every sample, of every family, names its line
+// first, the name escaped as the text format wants it.
+TEST(Metrics, EverySampleNamesItsLine) {
+  const std::pair<const char *, const char *> names[] = {
+      {"home", "home"},
+      {"Lab \"2\"", "Lab \\\"2\\\""},
+      {"C:\\lines\\b", "C:\\\\lines\\\\b"},
+      {"two\nlines", "two\\nlines"},
+      {"Büro Süd – 東京", "Büro Süd – 東京"},
+  };
+  for (auto [name, escaped] : names) {
+    LineMetrics m = Full();
+    m.Line = name;
+    const std::string text = RenderMetrics(m);
+    const std::string label = std::string("{line=\"") + escaped + '"';
+    int samples = 0;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = text.substr(start, end - start);
+      if (line.starts_with('#')) continue;
+      ++samples;
+      EXPECT_NE(line.find(label), std::string::npos) << line;
+    }
+    EXPECT_GT(samples, 25) << name;
+    EXPECT_NE(text.find("dsl_up" + label + "} 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("dsl_snr_margin_band_db" + label + ",band=\"U0\"} 8.5\n"), std::string::npos) << text;
+  }
+}
+
+// A figure prints as the modem wrote it, whatever type carries it: the band margins come as
+// floats (as the band graphs keep them), the other figures as doubles.
+TEST(Metrics, FiguresPrintAsRead) {
+  struct Case {
+    float asFloat;
+    double asDouble;
+    const char *text;
+  } cases[] = {{9.9f, 9.9, "9.9"},     {0.1f, 0.1, "0.1"},       {-3.2f, -3.2, "-3.2"}, {12.3f, 12.3, "12.3"},
+               {-0.7f, -0.7, "-0.7"},  {102.4f, 102.4, "102.4"}, {6.0f, 6.0, "6"},      {25.55f, 25.55, "25.55"}};
+  for (const Case &c : cases) {
+    LineMetrics m;
+    m.BandMargins = {{"D1", c.asFloat}};
+    m.SnrMargin.Down = c.asDouble;
+    const std::string text = RenderMetrics(m);
+    for (const std::string line : {"dsl_snr_margin_band_db{band=\"D1\"} ", "dsl_signal_to_noise_margin_db{direction=\"down\"} "})
+      EXPECT_NE(text.find(line + c.text + "\n"), std::string::npos) << line << c.text << "\nin:\n" << text;
+  }
+}
+
 TEST(Metrics, PromtoolAcceptsTheText) {
   const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
   ASSERT_FALSE(promtool.isEmpty()) << "promtool is missing (Debian package prometheus, scripts/deps.sh)";
-  for (const LineMetrics &m : {Full(), LineMetrics{}}) {
+  LineMetrics named = Full();
+  named.Line = "Lab \"2\" \\ Büro\nSüd";
+  for (const LineMetrics &m : {Full(), LineMetrics{}, named}) {
     QProcess p;
     p.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
     ASSERT_TRUE(p.waitForStarted(10000));
@@ -127,6 +186,88 @@ TEST(Metrics, PromtoolAcceptsTheText) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().constData() << p.readAllStandardError().constData();
     // The checker's lint findings are printed too: none are expected.
     EXPECT_TRUE(p.readAllStandardOutput().trimmed().isEmpty());
+  }
+}
+
+QString Promtool(const QStringList &args, int *exitCode) {
+  QProcess p;
+  p.setWorkingDirectory(test::DataPath(QStringLiteral("prometheus")));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStandardPaths::findExecutable(QStringLiteral("promtool")), args);
+  if (!p.waitForFinished(60000)) return QStringLiteral("promtool did not finish");
+  *exitCode = p.exitCode();
+  return QString::fromUtf8(p.readAll());
+}
+
+QString ReadData(const QString &relative) {
+  QFile f(test::DataPath(relative));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(FleetRules, PassPromtoolsCheckAndTheirUnitTests) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty())
+      << "promtool is missing (Debian package prometheus, scripts/deps.sh)";
+  int exitCode = -1;
+  QString said = Promtool({"check", "rules", "quellar-rules.yml"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("SUCCESS"))) << said.toStdString();
+  exitCode = -1;
+  said = Promtool({"test", "rules", "quellar-rules.test.yml"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << said.toStdString();
+}
+
+// An alert added to the rules without its unit tests would pass promtool unseen.
+TEST(FleetRules, EveryAlertIsTestedFiringAndSilent) {
+  const QString rules = ReadData(QStringLiteral("prometheus/quellar-rules.yml"));
+  const QString tests = ReadData(QStringLiteral("prometheus/quellar-rules.test.yml"));
+  QStringList alerts;
+  static const QRegularExpression alert(QStringLiteral("^\\s*- alert: (\\w+)$"), QRegularExpression::MultilineOption);
+  for (auto it = alert.globalMatch(rules); it.hasNext();) alerts << it.next().captured(1);
+  ASSERT_FALSE(alerts.isEmpty());
+  for (const QString &name : alerts) {
+    const QString at = QStringLiteral("alertname: ") + name + QStringLiteral("\n\\s*exp_alerts:");
+    EXPECT_TRUE(tests.contains(QRegularExpression(at + QStringLiteral(" \\[\\]\n")))) << name.toStdString() << " never silent";
+    EXPECT_TRUE(tests.contains(QRegularExpression(at + QStringLiteral("\n\\s*- exp_labels: \\{[^}]*line: home"))))
+        << name.toStdString() << " never fires";
+  }
+}
+
+// The dashboard: one row per line (a repeated row over the "line" variable), every query
+// limited to that row's line, and every figure it reads one that /metrics gives or the
+// rules record.
+TEST(FleetDashboard, OneRowPerLineOverFiguresThatExist) {
+  const QJsonObject dash = QJsonDocument::fromJson(ReadData(QStringLiteral("grafana/quellar-dashboard.json")).toUtf8()).object();
+  ASSERT_FALSE(dash.isEmpty());
+  QJsonObject line;
+  for (const QJsonValue &v : dash[QStringLiteral("templating")][QStringLiteral("list")].toArray())
+    if (v[QStringLiteral("name")] == QStringLiteral("line")) line = v.toObject();
+  EXPECT_TRUE(line[QStringLiteral("multi")].toBool() && line[QStringLiteral("includeAll")].toBool());
+  EXPECT_TRUE(line[QStringLiteral("definition")].toString().startsWith(QStringLiteral("label_values(")));
+  const QJsonArray panels = dash[QStringLiteral("panels")].toArray();
+  ASSERT_GE(panels.size(), 8);
+  EXPECT_EQ(panels[0][QStringLiteral("type")], QStringLiteral("row"));
+  EXPECT_EQ(panels[0][QStringLiteral("repeat")], QStringLiteral("line"));
+  for (qsizetype i = 1; i < panels.size(); ++i) EXPECT_NE(panels[i][QStringLiteral("type")], QStringLiteral("row"));
+
+  LineMetrics everything = Full();
+  everything.Line = "home";
+  const QString exported = QString::fromStdString(RenderMetrics(everything));
+  const QString rules = ReadData(QStringLiteral("prometheus/quellar-rules.yml"));
+  const QStringList exprs = test::DashboardExpressions(test::DataPath(QStringLiteral("grafana/quellar-dashboard.json")));
+  ASSERT_GE(exprs.size(), 10);
+  static const QRegularExpression selector(QStringLiteral("([a-zA-Z_:][a-zA-Z0-9_:]*)\\{([^}]*)\\}"));
+  for (const QString &expr : exprs) {
+    int selectors = 0;
+    for (auto it = selector.globalMatch(expr); it.hasNext();) {
+      const auto m = it.next();
+      ++selectors;
+      EXPECT_TRUE(m.captured(2).contains(QStringLiteral("line=~\"$line\""))) << expr.toStdString();
+      const QString name = m.captured(1);
+      EXPECT_TRUE(exported.contains(QStringLiteral("# TYPE ") + name + u' ') ||
+                  rules.contains(QStringLiteral("record: ") + name + u'\n'))
+          << name.toStdString() << " is neither exported nor recorded";
+    }
+    EXPECT_GE(selectors, 1) << expr.toStdString();
   }
 }
 

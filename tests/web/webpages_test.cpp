@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "common/eventlog.h"
 #include "records/snapshots.h"
-#include "services/eventlog.h"
 #include "support/testsupport.h"
 #include "web/webpages.h"
 
@@ -253,6 +253,25 @@ TEST_F(WebPagesTest, ANewRefreshPeriodReachesTheFolderCopies) {
   pages.Options.CombinedPageBox = true;
   pages.GenerateWebPages(QDateTime::currentDateTime());
   EXPECT_TRUE(Read(File("combined.html")).section(u'\n', 1, 1).contains(QStringLiteral("content=\"60\"")));
+}
+
+// Several lines' pages open in one browser: each title starts with its line's name, written
+// as HTML text; without a name the titles stay as shipped.
+TEST_F(WebPagesTest, TheLinesNameLeadsEveryPageTitle) {
+  ASSERT_TRUE(pages.PrepareWebserver());
+  EXPECT_TRUE(Read(File("snrm.html")).contains(QStringLiteral("<title>Quellar: SNR margin</title>")));
+  pages.ChangeLineName(QStringLiteral("Büro <Süd> & \"B\""));
+  pages.Options.CombinedPageBox = true;
+  pages.Options.Checked = {QStringLiteral("Statsweb")};
+  views[QStringLiteral("StatsText")] = Lines(3);
+  pages.GenerateWebPages(QDateTime::currentDateTime());
+  const QString name = QStringLiteral("<title>Büro &lt;Süd&gt; &amp; \"B\" - Quellar: ");
+  for (const char *page : {"snrm.html", "crc.html", "stats.html", "combined.html"})
+    EXPECT_TRUE(Read(File(page)).contains(name)) << page << "\n" << Read(File(page)).toStdString();
+  EXPECT_EQ(Read(File("snrm.html")).count(QStringLiteral("<title>")), 1);
+  pages.ChangeLineName(QString());
+  EXPECT_TRUE(Read(File("snrm.html")).contains(QStringLiteral("<title>Quellar: SNR margin</title>")));
+  EXPECT_EQ(WithTitleName(QStringLiteral("<p>no title</p>"), QStringLiteral("home")), "<p>no title</p>");
 }
 
 TEST_F(WebPagesTest, ANewFolderTakesOverAndTheOldOneGoes) {

@@ -110,6 +110,12 @@ void LineModel::Run(int64_t seconds) {
     if (vdsl2()) grown[kRtxUc][0] += Count(40);
     if (Uniform() < 0.2) grown[kSes][0] += 1;
   }
+  // A fading line: below 3 dB of margin the errors climb steeply.
+  if (fading_ && margin[0] < 3.0) {
+    const double low = 3.0 - margin[0];
+    grown[kCrc][0] += Count(double(seconds) * 20 * low);
+    grown[kFec][0] += Count(double(seconds) * 400 * low);
+  }
   for (int d = 0; d < 2; ++d) {
     // Each errored second holds a few CRC errors; never more of them than seconds passed.
     int64_t crc = grown[kCrc][d];
@@ -153,19 +159,31 @@ void LineModel::Retrain() {
   const int64_t up_s = std::min<int64_t>(int64_t(Between(5, 25)), std::max<int64_t>(0, link_uptime_s() - 1));
   link_start_s_ = boot_s_ - up_s;
   NewConnectionFigures();
+  if (fading_) {
+    // The retrain settles for less: the margin is back, the attainable rate is not.
+    fade_db_ = 0;
+    ++fade_retrains_;
+    attainable[0] = int(std::lround(attainable[0] * std::pow(1.0 - kFadeRateLoss, fade_retrains_)));
+    rate[0] = std::min(rate[0], int(std::lround(attainable[0] * 0.97)));
+  }
   ++resyncs_;
 }
 
 void LineModel::BeginSession(int64_t elapsed_s, bool force_resync, double resync_chance) {
   if (elapsed_s_ >= 0) Run(std::max<int64_t>(0, elapsed_s - elapsed_s_));
   elapsed_s_ = std::max(elapsed_s_, elapsed_s);
-  if (force_resync || Uniform() < resync_chance) Retrain();
   const ProfileFigures &f = Figures(profile_);
+  if (fading_) {
+    fade_db_ += kFadePerSession;
+    force_resync = force_resync || f.margin[0] + margin_drift_[0] - fade_db_ < kFadeRetrainBelow;
+  }
+  if (force_resync || Uniform() < resync_chance) Retrain();
   for (int d = 0; d < 2; ++d) {
     margin_drift_[d] = std::clamp(margin_drift_[d] * 0.8 + Between(-0.25, 0.25), -1.5, 1.5);
-    margin[d] = std::round((f.margin[d] + margin_drift_[d]) * 10) / 10;
+    margin[d] = std::round((f.margin[d] + margin_drift_[d] - (d == 0 ? fade_db_ : 0.0)) * 10) / 10;
   }
   session_salt_ = Next();
+  ++sessions_;
 }
 
 int64_t LineModel::BlockElapsed(int block) const { return boot_s_ % blocks_[block].length; }

@@ -29,6 +29,14 @@ class LineModel {
  public:
   LineModel(Profile profile, uint64_t seed);
 
+  // A line going bad (the fading fault): the downstream margin falls a little every session,
+  // CRC errors climb once it is low, and when it is all but gone the line retrains at a
+  // lower attainable rate, the margin back where it started.
+  void SetFading(bool on) { fading_ = on; }
+  static constexpr double kFadePerSession = 0.3;  // dB
+  static constexpr double kFadeRetrainBelow = 0.5;  // dB of downstream margin
+  static constexpr double kFadeRateLoss = 0.15;   // of the attainable rate, at each retrain
+
   // Opens the session that starts `elapsed_s` seconds after the simulator started; the line
   // runs on to that moment. It retrains first when forced, or by chance (0..1).
   void BeginSession(int64_t elapsed_s, bool force_resync, double resync_chance);
@@ -39,6 +47,8 @@ class LineModel {
   // The tones the modem reports: 512 (ADSL2+), 4096 (17a), 8192 (35b).
   int tone_count() const { return profile35b() ? 8192 : vdsl2() ? 4096 : 512; }
   int resyncs() const { return resyncs_; }
+  // Sessions opened so far (1 during the first).
+  int sessions() const { return sessions_; }
 
   int64_t boot_uptime_s() const { return boot_s_; }
   int64_t link_uptime_s() const { return boot_s_ - link_start_s_; }
@@ -95,11 +105,15 @@ class LineModel {
   Profile profile_;
   uint64_t state_;
   uint64_t session_salt_ = 0;
+  int sessions_ = 0;
   int64_t elapsed_s_ = -1;
   int64_t boot_s_ = 0;
   int64_t link_start_s_ = 0;
   int resyncs_ = 0;
   std::array<double, 2> margin_drift_{};
+  bool fading_ = false;
+  double fade_db_ = 0;
+  int fade_retrains_ = 0;
   Counters total_{}, link_base_{};
   std::array<Block, 2> blocks_{Block{900}, Block{86400}};
 };

@@ -97,6 +97,7 @@ int RunStdio(const Options &opts) {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   LineModel model(opts.profile, opts.seed);
+  model.SetFading(opts.Has(Fault::kFading));
   model.BeginSession(0, opts.Has(Fault::kResync), opts.resync_every == 0 ? 1.0 / 500 : 0.0);
   {
     TelnetLink link(dup(STDIN_FILENO), dup(STDOUT_FILENO), PacingOf(opts));
@@ -116,6 +117,7 @@ int Run(const Options &opts) {
   std::fflush(stdout);
 
   LineModel model(opts.profile, opts.seed);
+  model.SetFading(opts.Has(Fault::kFading));
   const auto started = std::chrono::steady_clock::now();
   bool resync_asked = opts.Has(Fault::kResync);
   for (int session = 1; !StopRequested();) {

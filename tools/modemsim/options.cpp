@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace quellar::modemsim {
@@ -44,6 +46,9 @@ resynchronises.
                       resync             one resynchronisation at the next session
                       wrap32             the interface byte counters are 32-bit: they wrap
                                          past 4294967295 as old modems' counters do
+                      fading             the downstream margin falls 0.3 dB a session, CRC
+                                         errors climb below 3 dB, and below 0.5 dB the
+                                         line retrains with 15% less attainable rate
   --fault-on TEXT     the output faults hit the first command containing TEXT instead
                       of the statistics command
   --seed N            seed of the line model (default 1)
@@ -55,6 +60,11 @@ resynchronises.
   --idle-timeout N    close a connection that sends nothing for N seconds (default 300)
   --command-log FILE  append every line the client types after logging in (commands, never
                       the login name or password) to FILE, one line each, as it arrives
+  --replay 'ARGS=FILE[,FILE]...'
+                      the tool command with these arguments (e.g. "info --stats") prints
+                      the first file at the first session, the second at the second, and
+                      the last from then on, as they are, instead of the line model's
+                      figures: a saved modem output played back. Repeatable.
   --stdio             play one session on standard input and output instead of listening:
                       the modem behind an SSH server (run it as the login shell or
                       ForceCommand). The SSH login stands for the modem's login prompts, so
@@ -84,6 +94,7 @@ constexpr Named kFaults[] = {
     {"negotiation-flood", static_cast<unsigned>(Fault::kNegotiationFlood)},
     {"resync", static_cast<unsigned>(Fault::kResync)},
     {"wrap32", static_cast<unsigned>(Fault::kWrap32)},
+    {"fading", static_cast<unsigned>(Fault::kFading)},
 };
 constexpr Named kFamilies[] = {{"broadcom", unsigned(Family::kBroadcom)},
                                {"thomson", unsigned(Family::kThomson)},
@@ -127,12 +138,32 @@ int Fail(const char *what, const char *value) {
   return 2;
 }
 
+// "info --stats=a.txt,b.txt": the files are read now, so a wrong name stops the start.
+bool ParseReplay(std::string_view spec, Replay &replay) {
+  const size_t equals = spec.find('=');
+  if (equals == std::string_view::npos || equals == 0 || equals + 1 == spec.size()) return false;
+  replay.arguments = std::string(spec.substr(0, equals));
+  std::string_view files = spec.substr(equals + 1);
+  while (!files.empty()) {
+    const size_t comma = files.find(',');
+    const std::string name(files.substr(0, comma));
+    std::ifstream in(name, std::ios::binary);
+    if (name.empty() || !in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    replay.outputs.push_back(text.str());
+    files = comma == std::string_view::npos ? std::string_view() : files.substr(comma + 1);
+  }
+  return !replay.outputs.empty();
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char **argv, Options &opts) {
   enum {
     kPort = 1000, kFamily, kProfile, kLogin, kUser, kPassword, kShell, kPrompt, kFault,
-    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kStdio, kHelpOpt
+    kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kReplay, kStdio,
+    kHelpOpt
   };
   static const option kLong[] = {
       {"port", required_argument, nullptr, kPort},
@@ -152,6 +183,7 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       {"chunk-delay-ms", required_argument, nullptr, kChunkDelay},
       {"idle-timeout", required_argument, nullptr, kIdle},
       {"command-log", required_argument, nullptr, kCommandLog},
+      {"replay", required_argument, nullptr, kReplay},
       {"stdio", no_argument, nullptr, kStdio},
       {"help", no_argument, nullptr, kHelpOpt},
       {nullptr, 0, nullptr, 0},
@@ -220,6 +252,12 @@ int ParseOptions(int argc, char **argv, Options &opts) {
         if (*optarg == '\0') return Fail("command log", optarg);
         opts.command_log = optarg;
         break;
+      case kReplay: {
+        Replay replay;
+        if (!ParseReplay(optarg, replay)) return Fail("replay", optarg);
+        opts.replays.push_back(std::move(replay));
+        break;
+      }
       case kStdio: opts.stdio = true; break;
       case kHelpOpt:
         std::fputs(kHelp, stdout);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quellar::modemsim {
 
@@ -24,6 +25,14 @@ enum class Fault : unsigned {
   kNegotiationFlood = 1u << 9,
   kResync = 1u << 10,
   kWrap32 = 1u << 11,
+  kFading = 1u << 12,
+};
+
+// Texts a tool command prints instead of the line model's: the first at the first session,
+// the second at the second, ..., the last from then on.
+struct Replay {
+  std::string arguments;            // what follows the tool's name, e.g. "info --stats"
+  std::vector<std::string> outputs;  // the files' texts, as they are
 };
 
 struct Options {
@@ -45,6 +54,7 @@ struct Options {
   int idle_timeout_s = 300;    // a connection that sends nothing this long is closed
   std::string command_log;     // non-empty: every line typed after the login is appended here
   bool stdio = false;          // one session on stdin/stdout, the login done by an SSH server
+  std::vector<Replay> replays;
 
   bool Has(Fault f) const { return (faults & static_cast<unsigned>(f)) != 0; }
 };

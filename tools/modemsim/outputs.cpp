@@ -697,6 +697,11 @@ Reply RunCommand(std::string_view line, const Options &opts, const LineModel &li
   const std::string_view cmd = words[0];
   if (cmd == "exit" || cmd == "logout" || cmd == "quit") return {"", false, true};
   if (IsTool(cmd)) {
+    for (const Replay &r : opts.replays) {
+      if (r.arguments != args) continue;
+      const size_t n = size_t(std::max(model.sessions(), 1)) - 1;
+      return {r.outputs[std::min(n, r.outputs.size() - 1)], args == "info --stats" || args == "info --show"};
+    }
     std::string tool(cmd.substr(cmd.rfind('/') == std::string_view::npos ? 0 : cmd.rfind('/') + 1));
     return ToolCommand(Ctx{tool, opts, model}, args);
   }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "app/widgets/chartimage.h"
+
 namespace quellar {
 
 BandchartWidget::BandchartWidget(TSNRMperband &chart, QWidget *parent) : QWidget(parent), chart_(chart) {
@@ -12,6 +14,7 @@ BandchartWidget::BandchartWidget(TSNRMperband &chart, QWidget *parent) : QWidget
 }
 
 void BandchartWidget::paintEvent(QPaintEvent *) {
+  MatchDevicePixelRatio(image_, devicePixelRatioF());
   try {
     chart_.DrawChart(image_);
   } catch (...) {
@@ -34,7 +37,22 @@ void BandchartWidget::wheelEvent(QWheelEvent *event) {
 }
 
 void BandchartWidget::mousePressEvent(QMouseEvent *event) {
-  if (event->button() == Qt::RightButton) emit RightClicked();
+  if (event->button() == Qt::RightButton)
+    emit RightClicked();
+  else
+    chart_.BeginDrag(event->position().toPoint().x());
 }
+
+void BandchartWidget::mouseMoveEvent(QMouseEvent *event) {
+  if (!chart_.Dragging() || !DragBounds) return;
+  const auto [lower, upper] = DragBounds();
+  chart_.DragTo(event->position().toPoint().x(), lower, upper);
+}
+
+void BandchartWidget::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() != Qt::RightButton) chart_.EndDrag();
+}
+
+void BandchartWidget::leaveEvent(QEvent *) { chart_.EndDrag(); }
 
 }  // namespace quellar

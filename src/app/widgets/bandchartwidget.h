@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen view of a TSNRMperband: paints the chart's picture, scrolls its page with the
-// wheel and reports the right button (the per-band extremes window opens on it).
+// wheel and left-button drags as the line chart's view does, and reports the right button (the
+// per-band extremes window opens on it).
 
 #include <QImage>
 #include <QWidget>
@@ -21,6 +22,7 @@ class BandchartWidget : public QWidget {
   explicit BandchartWidget(TSNRMperband &chart, QWidget *parent = nullptr);
 
   Bounds WheelBounds;
+  Bounds DragBounds;
 
  signals:
   void RightClicked();
@@ -30,6 +32,9 @@ class BandchartWidget : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void leaveEvent(QEvent *event) override;
 
  private:
   TSNRMperband &chart_;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "app/widgets/chartimage.h"
+
 namespace quellar {
 
 LinechartWidget::LinechartWidget(TLinechart &chart, QWidget *parent) : QWidget(parent), chart_(chart) {
@@ -13,6 +15,7 @@ LinechartWidget::LinechartWidget(TLinechart &chart, QWidget *parent) : QWidget(p
 }
 
 void LinechartWidget::paintEvent(QPaintEvent *) {
+  MatchDevicePixelRatio(image_, devicePixelRatioF());
   try {
     chart_.DrawChart(image_);
   } catch (...) {

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "app/widgets/chartimage.h"
+
 namespace quellar {
 
 TonechartWidget::TonechartWidget(TBitchart &chart, QWidget *parent) : QWidget(parent), bits_(&chart) {
@@ -17,6 +19,7 @@ TonechartWidget::TonechartWidget(TLinediagchart &chart, QWidget *parent) : QWidg
 }
 
 void TonechartWidget::paintEvent(QPaintEvent *) {
+  MatchDevicePixelRatio(image_, devicePixelRatioF());
   try {
     Do([this](auto &chart) { chart.DrawChart(image_); });
   } catch (...) {
@@ -38,7 +41,9 @@ void TonechartWidget::wheelEvent(QWheelEvent *event) {
 }
 
 void TonechartWidget::mousePressEvent(QMouseEvent *event) {
-  if (event->button() == Qt::LeftButton) Do([x = event->position().toPoint().x()](auto &chart) { chart.BeginDrag(x); });
+  const int x = event->position().toPoint().x();
+  if (event->button() == Qt::LeftButton) Do([x](auto &chart) { chart.BeginDrag(x); });
+  if (event->button() == Qt::RightButton) emit RightClicked(x);
 }
 
 void TonechartWidget::mouseMoveEvent(QMouseEvent *event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen view of a per-tone chart (TBitchart or TLinediagchart): paints the chart's
-// picture and hands the wheel and left-button drags to the chart's tone scrolling.
+// picture, hands the wheel and left-button drags to the chart's tone scrolling and reports the
+// right button (the window shows the tone under it).
 
 #include <QImage>
 #include <QWidget>
@@ -16,6 +17,10 @@ class TonechartWidget : public QWidget {
  public:
   TonechartWidget(TBitchart &chart, QWidget *parent = nullptr);
   TonechartWidget(TLinediagchart &chart, QWidget *parent = nullptr);
+
+ signals:
+  // The right button at x (the chart's pixel column).
+  void RightClicked(int x);
 
  protected:
   void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,6 @@
 #pragma once
-// The on-screen view of a TTraffic bar chart: paints the chart's picture at the widget's size.
+// The on-screen view of a TTraffic bar chart: paints the chart's picture at the widget's size
+// and reports the mouse moving over it and leaving it (the window's hover read-out follows).
 
 #include <QImage>
 #include <QWidget>
@@ -13,10 +14,17 @@ class TrafficChartWidget : public QWidget {
 
  public:
   explicit TrafficChartWidget(TTraffic &chart, QWidget *parent = nullptr);
+  TTraffic &Chart() const { return chart_; }
+
+ signals:
+  void MouseMoved();
+  void MouseLeft();
 
  protected:
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void leaveEvent(QEvent *event) override;
 
  private:
   TTraffic &chart_;

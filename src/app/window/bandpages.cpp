@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "app/widgets/bandchartwidget.h"
 #include "charts/bandchart.h"
@@ -61,7 +62,8 @@ void BandPages::BuildPage(QTabWidget *graphTabs) {
     auto *view = new BandchartWidget(*chart);
     view->setObjectName(QLatin1String(d.chart));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    view->WheelBounds = [this, chart] {
+    // Scrolling reaches back to the first sample and forward to now.
+    view->WheelBounds = view->DragBounds = [this, chart] {
       const DateTime now = engine_.ClockSource().NowDateTime();
       return std::pair{chart->SampleCount() > 0 ? chart->Sample(0).Time : now, now};
     };
@@ -116,6 +118,7 @@ void BandPages::BuildMaxMinForm(QWidget *window) {
               {"Min Upstream SNRM:", "Minup", "Minuptime", "MinUpbutton"},
               {"Max Downstream SNRM:", "Maxdown", "Maxdowntime", "MaxDownbutton"},
               {"Min Downstream SNRM:", "Mindown", "Mindowntime", "MinDownbutton"}};
+  std::array<QToolButton *, 4> jumps{};
   for (int r = 0; r < 4; ++r) {
     grid->addWidget(Label({}, QLatin1String(rows[r].caption)), r, 0);
     grid->addWidget(Label(QLatin1String(rows[r].value)), r, 1);
@@ -125,6 +128,7 @@ void BandPages::BuildMaxMinForm(QWidget *window) {
     go->setObjectName(QLatin1String(rows[r].button));
     go->setArrowType(Qt::RightArrow);
     go->setToolTip(QStringLiteral("Show this moment on the margin graph"));
+    jumps[size_t(r)] = go;
     connect(go, &QToolButton::clicked, this, [this, r] {
       engine_.Extremes().MaxUpbuttonClick(r);
       maxMin_->close();
@@ -135,6 +139,16 @@ void BandPages::BuildMaxMinForm(QWidget *window) {
   close->setObjectName(QStringLiteral("CloseButton"));
   connect(close, &QPushButton::clicked, maxMin_, &QDialog::close);
   grid->addWidget(close, 4, 4);
+  // A jump is offered only while there is a moment to jump to: none before the recording's
+  // first margin reading. The times change with every new extreme and empty with a new
+  // recording.
+  const auto enableJumps = [this, jumps] {
+    for (int r = 0; r < 4; ++r) jumps[size_t(r)]->setEnabled(engine_.Extremes().HasMoment(r));
+  };
+  enableJumps();
+  connect(&engine_.Display(), &DisplayValues::Changed, maxMin_, [enableJumps](const QString &name) {
+    if (name.endsWith(u"time") && (name.startsWith(u"Max") || name.startsWith(u"Min"))) enableJumps();
+  });
 }
 
 void BandPages::BuildPbMaxMinForm(QWidget *window) {

@@ -17,6 +17,7 @@
 
 #include "app/widgets/linechartwidget.h"
 #include "app/widgets/tonechartwidget.h"
+#include "app/window/displaybinding.h"
 #include "charts/linecharts.h"
 #include "charts/tonecharts.h"
 #include "history/erroraverages.h"
@@ -122,6 +123,20 @@ constexpr TextStrip kTextStrips[] = {
     {"TelnetVectoringTab", "VectoringList", "SaveTDVectoring", "ClipButton16"},
 };
 
+// Every text tab's "Select font" button, beside the copy button of its page.
+struct FontButton {
+  const char *button, *copy;
+};
+constexpr FontButton kFontButtons[] = {
+    {"FontSelectButton", "ClipButton2"},    {"FontSelectButton1", "ClipButton3"},
+    {"FontSelectButton2", "ClipButton4"},   {"FontSelectButton3", "ClipButton5"},
+    {"FontSelectButton4", "ClipButton6"},   {"FontSelectButton5", "ClipButton7"},
+    {"FontSelectButton6", "ClipButton8"},   {"FontSelectButton7", "ClipButton13"},
+    {"FontSelectButton8", "ClipButton10"},  {"FontSelectButton9", "ClipButton12"},
+    {"FontSelectButton10", "ClipButton14"}, {"FontSelectButton11", "ClipButton16"},
+    {"FontSelectButton12", "ClipButton15"},
+};
+
 // ---- The order of the page sets --------------------------------------------------------
 
 // Each set by its pages, in their order; the set is the tab widget holding the first page found.
@@ -141,13 +156,6 @@ const std::initializer_list<const char *> kPageOrder[] = {
     {"DSUploadTab", "WSUploadTab", "SSUploadTab"},
     {"SaveXMLTab", "AdvancedTweaksTab", "CustomTab"},
 };
-
-// The tab widget a page is a tab of (page -> stack -> tab widget), or null.
-QTabWidget *TabsOf(QWidget *page) {
-  QWidget *stack = page ? page->parentWidget() : nullptr;
-  auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-  return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
-}
 
 // Adds w to a strip's row, before the stretch that closes it.
 void AddToRow(QBoxLayout *row, QWidget *w) {
@@ -170,7 +178,8 @@ QSpinBox *NumberField(const char *name) {
     const SettingDef &def = Def(ref->id);
     field->setRange(std::min(def.min, def.intDefault), std::max(def.max, def.intDefault));
   }
-  field->setMaximumWidth(80);
+  // Narrow beside the other options, but never narrower than its numbers need.
+  field->setMaximumWidth(std::max(80, field->minimumSizeHint().width()));
   return field;
 }
 
@@ -183,8 +192,8 @@ QPlainTextEdit *TextView(const char *name) {
   return view;
 }
 
-// The main page set's tabs with half the usual space around their captions, so that all of
-// them fit across the window's start width.
+// Tabs with half the usual space around their captions, so that every page set's tabs fit
+// across the window's start width without scroll arrows.
 class CompactTabStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
@@ -199,10 +208,16 @@ GraphPages::GraphPages(QWidget *window, Engine &engine) : QObject(window), windo
   BuildPages();
   BuildStrips();
   BuildTextStrips();
-  QTabBar *mainTabs = window_->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabBar();
+  BuildFontButtons();
   auto *compact = new CompactTabStyle;
-  compact->setParent(mainTabs);
-  mainTabs->setStyle(compact);
+  compact->setParent(this);
+  for (QTabWidget *tabs : window_->findChildren<QTabWidget *>()) {
+    QTabBar *bar = tabs->tabBar();
+    bar->setStyle(compact);
+    // In a window narrower still, captions are shortened rather than hidden behind arrows.
+    bar->setUsesScrollButtons(false);
+    bar->setElideMode(Qt::ElideRight);
+  }
 }
 
 void GraphPages::BuildPages() {
@@ -424,6 +439,23 @@ void GraphPages::BuildTextStrips() {
       if (CopyRequested) CopyRequested(engine_.Errors().ClipboardText());
     });
     AddToRow(averages, copy);
+  }
+}
+
+void GraphPages::BuildFontButtons() {
+  for (const FontButton &f : kFontButtons) {
+    QWidget *copy = window_->findChild<QWidget *>(QLatin1String(f.copy));
+    if (!copy) continue;
+    // The row that holds the copy button, wherever the page's layout keeps it.
+    for (QBoxLayout *row : copy->parentWidget()->findChildren<QBoxLayout *>()) {
+      const int at = row->indexOf(copy);
+      if (at < 0) continue;
+      auto *button = new QPushButton(QStringLiteral("Select font"));
+      button->setObjectName(QLatin1String(f.button));
+      button->setToolTip(QStringLiteral("Font of the text pages"));
+      row->insertWidget(at + 1, button);
+      break;
+    }
   }
 }
 

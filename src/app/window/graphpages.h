@@ -2,7 +2,8 @@
 // The graph and text pages the window adds around its designer layout: the "G.INP" page
 // (the six counter graphs and the "Data Summary" table), "Bitswaps per Min", the raw
 // "Traffic" and "G.INP" outputs under "Telnet Data", and below every graph the strip of its
-// display options and camera button, below every text view its save and copy buttons.
+// display options and camera button, below every text view its save, copy and "Select font"
+// buttons.
 //
 // A strip option named after a setting is bound like any option page (the window hands
 // OptionStrips() to its option binder); the few options the settings do not keep (which
@@ -45,6 +46,7 @@ class GraphPages : public QObject {
   void BuildPages();
   void BuildStrips();
   void BuildTextStrips();
+  void BuildFontButtons();
 
   QWidget *window_;
   Engine &engine_;

@@ -258,7 +258,7 @@ void LoginPages::CommandChosen() {
 
 void LoginPages::ThomsonChosen() {
   LinkedOptions linked = ReadLinked(settings_);
-  TrafficCommandOptions traffic;  // the traffic options have no page yet
+  TrafficCommandOptions traffic;  // the traffic page sets its own part (TrafficPage)
   ThomBoxChange(Profile(), traffic, linked);
   WriteLinked(settings_, linked);
 }

@@ -23,9 +23,10 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/linechartwidget.h"
-#include "app/window/alertspage.h"
 #include "app/widgets/tonechartwidget.h"
+#include "app/window/alertspage.h"
 #include "app/window/bandpages.h"
+#include "app/window/chartreadouts.h"
 #include "app/window/displaybinding.h"
 #include "app/window/errorpages.h"
 #include "app/window/graphpages.h"
@@ -34,38 +35,39 @@
 #include "app/window/optionpages.h"
 #include "app/window/trafficpage.h"
 #include "app/window/trayicon.h"
-#include "app/window/uploadpages.h"
 #include "app/window/tweakpages.h"
+#include "app/window/uploadpages.h"
 #include "charts/linecharts.h"
-#include "modem/sshaccess.h"
 #include "charts/tonecharts.h"
 #include "common/displayvalues.h"
+#include "common/snapshotpath.h"
+#include "modem/sshaccess.h"
+#include "recording/datadir.h"
 #include "recording/engine.h"
 #include "records/graphdata.h"
 #include "records/snapshots.h"
-#include "services/updatecheck.h"
-#include "records/snapshotpath.h"
 #include "services/alerts.h"
 #include "services/attenuationlog.h"
+#include "services/updatecheck.h"
 #include "settings/settings.h"
 #include "ui_advancedtweakspage.h"
 #include "ui_alertspage.h"
 #include "ui_customcommandspage.h"
-#include "ui_mainwindow.h"
 #include "ui_datastorepage.h"
 #include "ui_dsuploadpage.h"
-#include "ui_ssuploadpage.h"
-#include "ui_wsuploadpage.h"
 #include "ui_graphspage.h"
+#include "ui_mainwindow.h"
 #include "ui_monitorpage.h"
-#include "ui_snapshotspage.h"
-#include "ui_trafficconfigpage.h"
-#include "ui_webserverpage.h"
-#include "ui_upgradepage.h"
 #include "ui_normalloginpage.h"
 #include "ui_savexmlpage.h"
+#include "ui_snapshotspage.h"
 #include "ui_specialloginpage.h"
+#include "ui_ssuploadpage.h"
+#include "ui_trafficconfigpage.h"
 #include "ui_trafficpage.h"
+#include "ui_upgradepage.h"
+#include "ui_webserverpage.h"
+#include "ui_wsuploadpage.h"
 
 namespace quellar::app {
 
@@ -97,24 +99,26 @@ constexpr PageSet kPageSets[] = {
     {"AdvancedTab", "Advanced", "AdvancedTabPages", "ConfigurationTabPages"},
     {"FTPUploadTab", "FTP uploads", "FTPUploadTabPages", "ConfigurationTabPages"},
 };
+// Every option page scrolls, so that a small window shows each control at its full size (the
+// tweak page scrolls inside itself, to keep its result beside the Apply button in view).
 constexpr OptionPage kOptionPages[] = {
-    {"LoginTab", &BuildForm<Ui::NormalLoginPage>},
-    {"SpecialTab", &BuildForm<Ui::SpecialLoginPage>},
+    {"LoginTab", &ScrolledForm<Ui::NormalLoginPage>},
+    {"SpecialTab", &ScrolledForm<Ui::SpecialLoginPage>},
     {"GraphsTab", &ScrolledForm<Ui::GraphsPage>, "Graphs"},
     {"OptionsTab", &ScrolledForm<Ui::MonitorPage>, "Items to Monitor"},
     {"SnapshotsTab", &ScrolledForm<Ui::SnapshotsPage>, "Snapshots"},
     {"MiscTab", &BuildMiscPage, "Misc"},
-    {"AlertsTab", &BuildForm<Ui::AlertsPage>, "Alerts"},
+    {"AlertsTab", &ScrolledForm<Ui::AlertsPage>, "Alerts"},
     {"TrafficConfigTab", &ScrolledForm<Ui::TrafficConfigPage>, "Traffic Monitoring"},
-    {"DataStoreTab", &BuildForm<Ui::DataStorePage>, "Data Store"},
-    {"WebServerTab", &BuildForm<Ui::WebServerPage>, "Webserver"},
+    {"DataStoreTab", &ScrolledForm<Ui::DataStorePage>, "Data Store"},
+    {"WebServerTab", &ScrolledForm<Ui::WebServerPage>, "Webserver"},
     {"UpgradeTab", &BuildForm<Ui::UpgradePage>, "Upgrade", "PageControl1"},
-    {"SaveXMLTab", &BuildForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
-    {"DSUploadTab", &BuildForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
-    {"WSUploadTab", &BuildForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
-    {"SSUploadTab", &BuildForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
+    {"SaveXMLTab", &ScrolledForm<Ui::SaveXmlPage>, "Save/Restore XML", "AdvancedTabPages"},
+    {"DSUploadTab", &ScrolledForm<Ui::DSUploadPage>, "Data Store", "FTPUploadTabPages"},
+    {"WSUploadTab", &ScrolledForm<Ui::WSUploadPage>, "Webserver Files", "FTPUploadTabPages"},
+    {"SSUploadTab", &ScrolledForm<Ui::SSUploadPage>, "Snapshots", "FTPUploadTabPages"},
     {"AdvancedTweaksTab", &BuildForm<Ui::AdvancedTweaksPage>, "Advanced Tweaks", "AdvancedTabPages"},
-    {"CustomTab", &BuildForm<Ui::CustomCommandsPage>, "Custom Commands", "AdvancedTabPages"},
+    {"CustomTab", &ScrolledForm<Ui::CustomCommandsPage>, "Custom Commands", "AdvancedTabPages"},
 };
 
 // A graph page: the stand-in of the .ui gives way to the view of the engine's chart.
@@ -179,11 +183,12 @@ void SetIcon(QWidget *root, const char *button, QStyle::StandardPixmap pixmap) {
 MainWindow::MainWindow(Engine &engine, QWidget *parent)
     : QMainWindow(parent), engine_(engine), ui_(std::make_unique<Ui::MainForm>()) {
   ui_->setupUi(this);
-  setWindowTitle(QStringLiteral("Quellar v" QUELLAR_VERSION));
+  setWindowTitle(engine_.WindowCaption());
   Dialogs.Confirm = [this](const QString &title, const QString &text) {
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   Dialogs.Inform = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
+  Dialogs.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
   Dialogs.PickColour = [this](const QColor &current) { return QColorDialog::getColor(current, this); };
   Dialogs.PickFont = [this](const QFont &current) {
     bool ok = false;
@@ -298,6 +303,7 @@ void MainWindow::BuildPages() {
   graphs_->SnapshotRequested = [this](const QString &button) { emit SnapshotRequested(button); };
   graphs_->SaveTextRequested = [this](const QString &button) { SaveTextPageOf(button); };
   graphs_->CopyRequested = [this](const QString &text) { CopyToClipboard(text); };
+  new ChartReadouts(this, engine_);  // below the graphs' strips, over the traffic graph
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
@@ -309,8 +315,8 @@ void MainWindow::ConnectUpdatePages() {
   connect(button("DownloadButton"), &QAbstractButton::clicked, &updates, &UpdateService::DownloadButtonClick);
   connect(button("DonothingButton"), &QAbstractButton::clicked, &updates, &UpdateService::DonothingButtonClick);
   connect(button("DontAskButton"), &QAbstractButton::toggled, &updates, &UpdateService::DontAskButtonChange);
-  connect(button("WebsiteButton"), &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
-  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::VisitWebsite);
+  connect(button("WebsiteButton"), &QAbstractButton::clicked, this, &MainWindow::HelpbuttonClick);
+  connect(ui_->Helpbutton, &QAbstractButton::clicked, this, &MainWindow::HelpbuttonClick);
   connect(button("DownloadDirButton"), &QAbstractButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Download directory"),
                                                              engine_.Config().DownloadDirEdit());
@@ -353,14 +359,19 @@ void MainWindow::ConnectSaveXmlPage() {
   connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, follow);
 }
 
-void MainWindow::VisitWebsite() {
+void MainWindow::HelpbuttonClick() {
   const QString site = engine_.Config().UpdateSiteEdit().trimmed();
   if (site.isEmpty()) {
-    QMessageBox::information(this, windowTitle(), QString::fromLatin1(UpdateService::kNoSite));
+    const QString guide = FindReadme(QCoreApplication::applicationDirPath(), BuiltInDataDir());
+    if (guide.isEmpty()) {
+      Dialogs.Inform(windowTitle(), QString::fromLatin1(UpdateService::kNoSite));
+    } else if (!Dialogs.OpenUrl(QUrl::fromLocalFile(guide))) {
+      Dialogs.Inform(windowTitle(), QStringLiteral("Unable to open the user's guide ") + guide);
+    }
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl(site)))
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
+  if (!Dialogs.OpenUrl(QUrl(site)))
+    Dialogs.Inform(windowTitle(), QStringLiteral("Unable to contact website. Internet connection down?"));
 }
 
 void MainWindow::BuildTonePages() {
@@ -527,6 +538,10 @@ void MainWindow::SyncOptions(SettingId) {
   Options.MinimisetotrayBox = s.MinimisetotrayBox();
   Options.ShowHintsBox = s.ShowHintsBox();
   Options.RestoreBounds = RestoreBounds(s.WindowLeft(), s.WindowTop(), s.WindowWidth(), s.WindowHeight());
+  // The line's name leads the caption once it is set; the empty field shows what names the
+  // line meanwhile (the configuration folder or the modem's address).
+  setWindowTitle(engine_.WindowCaption());
+  if (auto *name = findChild<QLineEdit *>(QStringLiteral("LineNameEdit"))) name->setPlaceholderText(engine_.DefaultLineName());
 }
 
 // ---- Pages -----------------------------------------------------------------------------
@@ -652,8 +667,9 @@ bool MainWindow::FormClose() {
   }
   // During a sample the cycle shows "Closing..." and asks again when the sample has ended.
   if (!engine_.Cycle().RequestClose()) return false;
-  if (engine_.WantsClosingRun()) {
-    // The "Before closing down" commands go out first; the window closes when they are done.
+  if (engine_.CloseDownWaits()) {
+    // The uploads, the "Before closing down" commands and the alert mails still out go
+    // first; the window closes when they are done.
     if (!closingRun_) {
       closingRun_ = true;
       StoreGeometry();

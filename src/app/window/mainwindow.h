@@ -15,6 +15,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class QPlainTextEdit;
+class QUrl;
 
 namespace Ui {
 class MainForm;
@@ -46,6 +47,8 @@ struct WindowOptions {
 struct WindowDialogs : OptionDialogs {
   std::function<bool(const QString &title, const QString &text)> Confirm;
   std::function<void(const QString &title, const QString &text)> Inform;
+  // Opens a web page or file in the user's browser or viewer; false when that failed.
+  std::function<bool(const QUrl &url)> OpenUrl;
 };
 
 inline constexpr char kCloseTitle[] = "Close program";
@@ -82,6 +85,9 @@ class MainWindow : public QMainWindow {
   void MinimiseItemClick();
   void TrayIcon1Click();
   void RestoreButtonClick();
+  // "Help" and "Visit the program website": the update site's home page, or the user's guide
+  // installed with the program when no site is set.
+  void HelpbuttonClick();
   void Timer4Timer();  // about 1 s after start: a minimised window goes to the tray
   void Timer5Timer();  // about 3 s after start: recording starts when asked
   // Puts text on the clipboard; a failure is logged.
@@ -106,7 +112,6 @@ class MainWindow : public QMainWindow {
   void BuildTonePages();
   void ConnectEventLog(QPlainTextEdit *view);
   void ConnectUpdatePages();
-  void VisitWebsite();
   void ApplyRecordingDisplay();
   // "Save/Restore XML": the save buttons, the file choice, restore and return to normal.
   void ConnectSaveXmlPage();

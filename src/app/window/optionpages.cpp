@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -25,6 +26,12 @@ constexpr std::array<int, 3> kToneRangePresets = {1, -1, -7};  // ADSL(2), ADSL2
 constexpr int kCustomPreset = 3;
 
 constexpr char kSystemDefaultFont[] = "System default";
+
+// The views that show text pages and logs, in the text font; the averages page as a whole.
+constexpr const char *kTextViews[] = {"StatsText", "StatsList", "BitsList", "ParamsList", "QLNList",
+                                      "HLogList", "SNRList", "LAttenuationLog", "SAttenuationLog",
+                                      "TrafficList", "GInpList", "GDotInpList", "VectoringList",
+                                      "Eventlist", "CommandOutput", "AveragesPage"};
 
 }  // namespace
 
@@ -90,6 +97,16 @@ OptionPages::OptionPages(QWidget *window, Engine &engine, OptionDialogs &dialogs
       if (!family.isEmpty()) settings.SetFontButton(family);
     });
   }
+  // "Select font" on every text tab: one font for all text views, kept by name.
+  for (QPushButton *button : window_->findChildren<QPushButton *>()) {
+    if (!button->objectName().startsWith(u"FontSelectButton")) continue;
+    connect(button, &QPushButton::clicked, this, [this] {
+      if (!dialogs_.PickFont) return;
+      const QString family = dialogs_.PickFont(TextFont());
+      if (!family.isEmpty()) engine_.Config().SetFontSelectButton(family);
+    });
+  }
+  ShowTextFont();
   if (auto *choose = Find<QToolButton>("SnapDirButton"))
     connect(choose, &QToolButton::clicked, this, [this] {
       const QString folder =
@@ -121,6 +138,20 @@ void OptionPages::ShowFont() {
       ->setText(family.isEmpty() || family == u"default" ? QString::fromLatin1(kSystemDefaultFont) : family);
 }
 
+QFont OptionPages::TextFont() const {
+  // The size is the system's fixed font's; the family is the one chosen.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QString family = engine_.Config().FontSelectButton().trimmed();
+  if (!family.isEmpty()) font.setFamilies({family, font.family()});
+  return font;
+}
+
+void OptionPages::ShowTextFont() {
+  const QFont font = TextFont();
+  for (const char *name : kTextViews)
+    if (QWidget *view = Find(name)) view->setFont(font);
+}
+
 // The preset list names the slider position when a preset has it, else "Custom".
 void OptionPages::ShowToneRange() {
   auto *presets = Find<QComboBox>("ToneRangePreset");
@@ -140,6 +171,7 @@ void OptionPages::SettingChanged(SettingId id) {
   const QString name = QLatin1String(Def(id).name);
   if (ColourButtons().contains(name)) ShowColour(name);
   if (id == SettingId::FontButton) ShowFont();
+  if (id == SettingId::FontSelectButton || id == SettingId::Count) ShowTextFont();
   if (id == SettingId::TonesperpxEdit) ShowToneRange();
   ApplyDependencies();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The "Graphs", "Items to Monitor", "Snapshots" and "Misc" option pages. Their plain options
 // are bound to the settings by object name (OptionBinder); this room adds what a binder cannot
-// do: the colour and font buttons, the snapshot folder choice, the tone range presets, and
+// do: the colour and font buttons (the charts' font, and the text views' font that "Select
+// font" on every text tab chooses), the snapshot folder choice, the tone range presets, and
 // the fields that another option enables or limits. The rules between the options' values
 // (exclusive pairs, autosaved graphs keeping their pages) are the engine's (OptionRules).
 
@@ -60,6 +61,9 @@ class OptionPages : public QObject {
  private:
   void ShowColour(const QString &button);
   void ShowFont();
+  // The text views' font: the system's fixed font in the family "TextFontname" names.
+  QFont TextFont() const;
+  void ShowTextFont();
   void ShowToneRange();
   void PresetChosen(int index);
   // Enables and limits the fields that depend on other options.

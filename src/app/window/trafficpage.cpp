@@ -15,6 +15,7 @@
 #include "charts/linecharts.h"
 #include "modem/modellists.h"
 #include "recording/engine.h"
+#include "recording/settingsbridge.h"
 #include "traffic/trafficaccount.h"
 
 namespace quellar::app {
@@ -99,13 +100,36 @@ void TrafficPage::Connect() {
           [this] { engine_.Traffic().ResetDayButtonClick(); });
   connect(Find<QPushButton>(roots_, "ResetMonthButton"), &QPushButton::clicked, this,
           [this] { engine_.Traffic().ResetMonthButtonClick(); });
+  // The Thomson switch of the login page sets the traffic command its own way (the page's
+  // other options it switches are the login page's business).
+  connect(&engine_.Config(), &Settings::Changed, this, [this](SettingId id) {
+    if (id != SettingId::ThomBox || engine_.Config().Loading()) return;
+    TrafficCommandOptions t = engine_.Traffic().CommandOptions();
+    LinkedOptions others;
+    ThomBoxChange(ProfileFromSettings(engine_.Config().Values()), t, others);
+    engine_.Traffic().Options.CommandGroup = t.CommandGroup;
+    engine_.Traffic().ApplyOptions();
+    Refresh();
+  });
 }
 
 void TrafficPage::ControlsChanged() {
   if (refreshing_) return;
   TrafficOptions &o = engine_.Traffic().Options;
   o.MonitorTrafficBox = Find<QCheckBox>(roots_, "MonitorTrafficBox")->isChecked();
-  o.CommandGroup = std::max(Find<QComboBox>(roots_, "CommandGroup")->currentIndex(), 0);
+  const int command = std::max(Find<QComboBox>(roots_, "CommandGroup")->currentIndex(), 0);
+  if (command != o.CommandGroup) {
+    // A Thomson modem knows one traffic command only: the choice goes back to it.
+    TrafficCommandOptions t = engine_.Traffic().CommandOptions();
+    t.CommandGroup = command;
+    CommandGroupSelectionChanged(ProfileFromSettings(engine_.Config().Values()), t);
+    o.CommandGroup = t.CommandGroup;
+    if (t.CommandGroup != command) {
+      refreshing_ = true;
+      Find<QComboBox>(roots_, "CommandGroup")->setCurrentIndex(t.CommandGroup);
+      refreshing_ = false;
+    }
+  }
   o.InterfaceGroup = std::max(Find<QComboBox>(roots_, "InterfaceGroup")->currentIndex(), 0);
   o.OtherInterfaceEdit = Find<QLineEdit>(roots_, "OtherInterfaceEdit")->text();
   o.ReverseBox = Find<QCheckBox>(roots_, "ReverseBox")->isChecked();
@@ -143,10 +167,10 @@ void TrafficPage::ShowView() {
   Find<QWidget>(roots_, "TUpBox")->setVisible(perMinute);
   Find<QWidget>(roots_, "TDownBox")->setVisible(perMinute);
   Find<QWidget>(roots_, "ShowBillingBox")->setEnabled(!perMinute);
-  // The interface choice means nothing to "ip iflist".
-  const bool iflist = o.CommandGroup == kTrafficIpIflist;
+  // The interface choice means nothing to "ip iflist", nor to a Thomson modem.
+  const bool interfaces = engine_.LoginView().InterfaceGroupEnabled;
   for (const char *name : {"InterfaceGroup", "OtherInterfaceLabel", "OtherInterfaceEdit"})
-    Find<QWidget>(roots_, name)->setEnabled(!iflist);
+    Find<QWidget>(roots_, name)->setEnabled(interfaces);
   const bool other = o.InterfaceGroup == kInterfaceOther;
   Find<QWidget>(roots_, "OtherInterfaceLabel")->setVisible(other);
   Find<QWidget>(roots_, "OtherInterfaceEdit")->setVisible(other);

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <array>
 #include <initializer_list>
 
@@ -113,6 +115,15 @@ void TweakPages::ConnectTweaksPage() {
   };
   connect(&engine_.Display(), &DisplayValues::Changed, this, follow);
   connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, follow);
+  // A result that appears is scrolled into view, beside the Apply button (once the window's
+  // binding has shown it).
+  auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("TweaksScroll"));
+  connect(&engine_.Display(), &DisplayValues::VisibilityChanged, this, [page, scroll](const QString &name, bool on) {
+    if (!on || !scroll || (name != u"FailLabel" && name != u"SuccessLabel" && name != u"WaitLabel1")) return;
+    QTimer::singleShot(0, scroll, [page, scroll, name] {
+      if (QWidget *label = page->findChild<QWidget *>(name)) scroll->ensureWidgetVisible(label);
+    });
+  });
   CustomBoxChange(false);
   ShowTweakState();
 }

@@ -1,4 +1,4 @@
-#include "records/snapshotpath.h"
+#include "common/snapshotpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,8 @@
 #include <QTemporaryFile>
 
 #include "common/datetime.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "common/keptfiles.h"
 
 namespace quellar {
 
@@ -44,30 +45,27 @@ SnapshotPath MakeSnapshotPath(const SnapshotOptions &options, const QDateTime &n
 }
 
 bool ChangeSnapshotFolder(const QString &folder, EventLog &log) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (!MakeFolder(folder)) {
     log.LogMessage(QStringLiteral("Unable to create new directory \"") + folder +
                    QStringLiteral(". Previous location retained."));
     return false;
   }
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
   log.LogMessage(QStringLiteral("Snapshots folder is ") + folder);
   return true;
 }
 
-bool CanWriteToDir(const QString &folder, EventLog &log) {
+bool IsWritableDir(const QString &folder) {
   // A uniquely named probe, so a user's own file called "test" is never touched.
-  bool ok = !folder.isEmpty();
-  if (ok) {
-    QTemporaryFile probe(WithSeparator(folder) + QStringLiteral("test.XXXXXX"));
-    probe.setAutoRemove(false);
-    ok = probe.open();
-    if (ok) {
-      probe.close();
-      ok = probe.remove();
-    }
-  }
+  if (folder.isEmpty()) return false;
+  QTemporaryFile probe(WithSeparator(folder) + QStringLiteral("test.XXXXXX"));
+  probe.setAutoRemove(false);
+  if (!probe.open()) return false;
+  probe.close();
+  return probe.remove();
+}
+
+bool CanWriteToDir(const QString &folder, EventLog &log) {
+  const bool ok = IsWritableDir(folder);
   if (!ok) log.LogEvent(ev::SnapshotDirReadOnly);
   return ok;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A mail server on 127.0.0.1 for the alert tests (aiosmtpd).
 
-Prints "Listening on 127.0.0.1:<port>" once it accepts connections. Every message it takes is
+Prints "Listening on <address>:<port>" once it accepts connections (127.0.0.1 and a free
+port unless --host and --port say otherwise). Every message it takes is
 appended to --out as: the envelope sender, the recipient and the data, each on a line of its
 own in hex, then an empty line.
 
@@ -66,11 +67,13 @@ async def main():
     parser.add_argument("--refuse-to")
     parser.add_argument("--out", default="/dev/null")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     loop = asyncio.get_running_loop()
     if args.silent:
-        server = await asyncio.start_server(silent, "127.0.0.1", 0)
+        server = await asyncio.start_server(silent, args.host, args.port)
     else:
         context = None
         if args.tls != "none":
@@ -86,10 +89,10 @@ async def main():
         def factory():
             return SMTP(handler, **options)
 
-        server = await loop.create_server(factory, "127.0.0.1", 0,
+        server = await loop.create_server(factory, args.host, args.port,
                                           ssl=context if args.tls == "implicit" else None)
     port = server.sockets[0].getsockname()[1]
-    print(f"Listening on 127.0.0.1:{port}", flush=True)
+    print(f"Listening on {args.host}:{port}", flush=True)
     async with server:
         await server.serve_forever()
 

@@ -3,16 +3,18 @@
 // engine reports notable outcomes through LogEvent or LogMessage on the main thread.
 //
 // The log holds at most 500 lines. The line that passes the bound saves the whole log as the
-// text page "EventLog" and starts a new log. Saves report their own troubles into this same
-// log; those reports are only appended, never start a further save.
+// text page "EventLog" and starts a new log. When that page cannot be written the entries are
+// kept (the failure is said once) and the save is tried again every 500 lines; only after
+// 10,000 kept lines do the oldest go, with a line that says how many. Saves report their own
+// troubles into this same log; those reports are only appended, never start a further save.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include "common/clock.h"
-#include "records/snapshotpath.h"
-#include "services/eventcode.h"
+#include "common/eventcode.h"
+#include "common/snapshotpath.h"
 
 namespace quellar {
 
@@ -21,6 +23,8 @@ class EventLog : public QObject {
 
  public:
   static constexpr int kMaxLines = 500;
+  // While the overflow page cannot be saved the log keeps its entries, up to this many.
+  static constexpr int kMaxKeptLines = 20 * kMaxLines;
 
   explicit EventLog(const Clock &clock = Clock::System(), QObject *parent = nullptr);
 
@@ -77,6 +81,9 @@ class EventLog : public QObject {
   bool saving_ = false;              // a save is in progress: its reports only append
   bool muted_ = false;               // drop lines (repeated failures of the running save)
   bool runningSaveFailed_ = false;   // the last rewrite of the running file failed
+  bool overflowFailing_ = false;     // the overflow page could not be saved: entries are kept
+  qsizetype overflowAt_ = kMaxLines; // the size past which the overflow page is saved
+  qsizetype dropped_ = 0;            // entries given up while the overflow page could not be saved
 };
 
 }  // namespace quellar

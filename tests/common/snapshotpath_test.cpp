@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "records/snapshotpath.h"
-#include "services/eventlog.h"
+#include "common/eventlog.h"
+#include "common/snapshotpath.h"
 
 // Readable failure output for texts.
 static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

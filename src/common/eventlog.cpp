@@ -1,6 +1,8 @@
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 
 #include <QScopedValueRollback>
+#include <algorithm>
+#include <utility>
 
 #include "common/datetime.h"
 
@@ -86,6 +88,9 @@ void EventLog::AppendRaw(const QString &line) { Append(line, false); }
 
 void EventLog::Clear() {
   lines_.clear();
+  overflowFailing_ = false;
+  overflowAt_ = kMaxLines;
+  dropped_ = 0;
   emit Cleared();
 }
 
@@ -95,15 +100,15 @@ void EventLog::Append(const QString &line, bool isEvent) {
   emit LineAppended(line);
   if (saving_) return;
   const QScopedValueRollback guard(saving_, true);
-  if (isEvent && options_->SaveEventLogAfter && lines_.size() <= kMaxLines) SaveRunning();
-  if (lines_.size() > kMaxLines) Overflow();
+  if (isEvent && options_->SaveEventLogAfter && lines_.size() <= overflowAt_) SaveRunning();
+  if (lines_.size() > overflowAt_) Overflow();
 }
 
 bool EventLog::Save() {
   if (saving_) return false;
   const QScopedValueRollback guard(saving_, true);
   const bool ok = SaveNumbered();
-  if (lines_.size() > kMaxLines) Overflow();
+  if (lines_.size() > overflowAt_) Overflow();
   return ok;
 }
 
@@ -149,19 +154,39 @@ void EventLog::SaveRunning() {
   runningSaveFailed_ = !ok;
 }
 
-// The full log goes to its own time-stamped text page and the log starts afresh, whether or
-// not the page could be written (the bound holds either way). Lines the save itself reported
-// follow the first line of the new log, so a failure stays visible.
+// The full log goes to its own time-stamped text page and the log starts afresh. When the
+// page cannot be written, nothing is dropped: the entries stay, the failure is said once,
+// and the save is tried again each time another 500 lines have come, until one succeeds.
+// Lines the save itself reported follow the first line of the new log.
 void EventLog::Overflow() {
   const QStringList full = lines_;
+  muted_ = overflowFailing_;  // a retry that fails again adds no lines of its own
   const PageSave result =
       SaveTextPage(*options_, *this, clock_.Now(), {kCategory, kCategory, {}}, full);
+  muted_ = false;
   const QStringList reports = lines_.mid(full.size());
-  Clear();
-  LogMessage(result == PageSave::Saved
-                 ? QStringLiteral("Event Log saved to Snapshots folder, then cleared")
-                 : QStringLiteral("Event Log could not be saved to Snapshots folder, then cleared"));
-  for (const QString &line : reports) Append(line, false);
+  if (result == PageSave::Saved) {
+    const bool kept = overflowFailing_;
+    Clear();
+    LogMessage(kept ? QStringLiteral("Event Log saved to Snapshots folder, then cleared (with the entries kept while it "
+                                    "could not be saved)")
+                    : QStringLiteral("Event Log saved to Snapshots folder, then cleared"));
+    for (const QString &line : reports) Append(line, false);
+    return;
+  }
+  if (!std::exchange(overflowFailing_, true))
+    LogMessage(QStringLiteral("Event Log could not be saved to Snapshots folder; its entries are kept until it can be "
+                              "saved"));
+  if (lines_.size() > kMaxKeptLines) {
+    // Memory stays bounded even if the folder never comes back: the oldest page goes.
+    const qsizetype drop = lines_.size() - (kMaxKeptLines - kMaxLines);
+    dropped_ += drop;
+    lines_.remove(0, drop);
+    emit Cleared();
+    for (const QString &line : std::as_const(lines_)) emit LineAppended(line);
+    LogMessage(QStringLiteral("Event Log still cannot be saved: its %1 oldest entries were dropped").arg(dropped_));
+  }
+  overflowAt_ = std::min<qsizetype>(lines_.size() + kMaxLines, kMaxKeptLines);
 }
 
 }  // namespace quellar

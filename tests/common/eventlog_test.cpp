@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "services/eventlog.h"
+#include "common/eventlog.h"
 #include "support/testsupport.h"
 
 // Readable failure output for texts.
@@ -112,16 +112,36 @@ TEST_F(EventLogTest, OverflowSavesTheLogAsItsOwnPageAndStartsAfresh) {
   }
 }
 
-TEST_F(EventLogTest, OverflowThatCannotSaveStillEmptiesTheLogAndSaysSo) {
+// An overflow page that cannot be written drops nothing: the entries stay, the failure is said
+// once (not at every retry), and the first save that works takes them all.
+TEST_F(EventLogTest, OverflowThatCannotSaveKeepsTheEntriesUntilItCan) {
   MakeUnwritable();
-  log.Options().SaveEventLogAfter = true;  // a failing save must not start another one
-  // The first running save fails and reports (3 lines); 498 events more make 501 lines,
-  // whose overflow save fails too.
-  for (int i = 0; i < 499; ++i) log.LogEvent(ev::NoStatsReceived);
-  EXPECT_EQ(log.Lines(), (QStringList{kTime + "Event Log could not be saved to Snapshots folder, then cleared",
-                                      kTime + "Snapshot directory is read-only",
-                                      kTime + "Unable to write to snapshots directory"}));
-  EXPECT_EQ(Files(), QStringList{"afile"});
+  for (int i = 1; i <= 1600; ++i) log.LogMessage(QString::number(i));
+  const QStringList kept = log.Lines();
+  EXPECT_EQ(kept.first(), kTime + "1");
+  EXPECT_EQ(kept.count(kTime + "Event Log could not be saved to Snapshots folder; its entries are kept until it can be saved"), 1);
+  EXPECT_EQ(kept.count(kTime + "Snapshot directory is read-only"), 1);
+  for (int i = 1; i <= 1600; ++i) ASSERT_EQ(kept.count(kTime + QString::number(i)), 1) << i;
+
+  // The folder comes back: the next overflow writes every kept entry and starts afresh.
+  log.Options().SnapDirEdit = Dir() + "snapshots";
+  ASSERT_TRUE(QDir().mkpath(Dir() + "snapshots"));
+  for (int i = 1601; log.Lines().size() > 1; ++i) log.LogMessage(QString::number(i));
+  EXPECT_EQ(log.Lines(), QStringList{kTime + kSavedAndCleared + " (with the entries kept while it could not be saved)"});
+  const QStringList saved = ReadLines(Dir() + "snapshots/EventLog-" + kStamp + ".txt");
+  EXPECT_EQ(saved.first(), kTime + "1");
+  EXPECT_EQ(saved.count(kTime + "1600"), 1);
+}
+
+// However long the folder stays unwritable, the log's memory stays bounded: past the bound the
+// oldest entries go, and the log says how many.
+TEST_F(EventLogTest, EntriesKeptForAnUnwritableFolderStayBounded) {
+  MakeUnwritable();
+  for (int i = 1; i <= EventLog::kMaxKeptLines + 2000; ++i) log.LogMessage(QString::number(i));
+  EXPECT_LE(log.Lines().size(), EventLog::kMaxKeptLines);
+  EXPECT_TRUE(log.Lines().contains(kTime + QString::number(EventLog::kMaxKeptLines + 2000)));
+  EXPECT_FALSE(log.Lines().contains(kTime + "1"));
+  EXPECT_TRUE(log.Text().contains("Event Log still cannot be saved: its ")) << log.Lines().first().toStdString();
 }
 
 TEST_F(EventLogTest, NumberedSaves) {

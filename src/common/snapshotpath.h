@@ -43,8 +43,9 @@ QString SnapshotFolder(const SnapshotOptions &options);
 SnapshotPath MakeSnapshotPath(const SnapshotOptions &options, const QDateTime &now,
                               const QString &category, const QString &extension, EventLog &log);
 
-// Whether a file can be created and deleted in folder; raises "Snapshot directory is
-// read-only" when not.
+// Whether a file can be created and deleted in folder; CanWriteToDir also raises "Snapshot
+// directory is read-only" when not.
+bool IsWritableDir(const QString &folder);
 bool CanWriteToDir(const QString &folder, EventLog &log);
 // The snapshot folder setting changed to folder: made with its parents (permissions 0775)
 // and logged. False, with the reason logged, when it cannot be made; the previous folder
