@@ -369,8 +369,9 @@ ToneHistory::Parsed ToneHistory::ParseFile(const QByteArray &bytes) {
   return out;
 }
 
-void ToneHistory::Load() {
+void ToneHistory::Load(bool readOnly) {
   Flush();
+  readOnly_ = readOnly;
   stored_.clear();
   entries_.clear();
   deadBytes_ = 0;
@@ -384,6 +385,10 @@ void ToneHistory::Load() {
     Keep(std::move(s));
   }
   fileBytes_ = parsed.GoodBytes;
+  if (readOnly_) {
+    ApplyRetention();
+    return;
+  }
   if (!file.Ok() || parsed.Damaged || !parsed.HeaderOk) {
     // Kept for the user to look at; what could be read goes into a new file.
     const QString aside = SetFileAside(path_);
@@ -416,7 +421,7 @@ void ToneHistory::Keep(Stored s) {
 }
 
 uint32_t ToneHistory::Add(ToneReading reading) {
-  if (reading.Moments == 0) return 0;
+  if (reading.Moments == 0 || readOnly_) return 0;
   if (!reading.Has(ttBits) && !reading.Has(ttSNR) && !reading.Has(ttQLN) && !reading.Has(ttHLog)) return 0;
   if (reading.Name.isEmpty()) reading.Moments &= ~uint32_t(tmPinned);
   reading.Id = nextId_++;
@@ -432,7 +437,7 @@ uint32_t ToneHistory::Add(ToneReading reading) {
 
 bool ToneHistory::Pin(uint32_t id, const QString &name) {
   auto it = std::find_if(stored_.begin(), stored_.end(), [id](const Stored &s) { return s.entry.Id == id; });
-  if (it == stored_.end()) return false;
+  if (it == stored_.end() || readOnly_) return false;
   it->entry.Name = name;
   it->entry.Moments = name.isEmpty() ? it->entry.Moments & ~uint32_t(tmPinned) : it->entry.Moments | tmPinned;
   const QByteArray record = PinRecord(id, name);
@@ -469,7 +474,7 @@ void ToneHistory::ApplyRetention() {
   stored_ = std::move(kept);
   entries_.clear();
   for (const Stored &s : stored_) entries_.push_back(s.entry);
-  if (deadBytes_ > 0 && deadBytes_ >= live / 8 + (1 << 20)) {
+  if (!readOnly_ && deadBytes_ > 0 && deadBytes_ >= live / 8 + (1 << 20)) {
     const QByteArray whole = WholeFile();
     fileBytes_ = whole.size();
     deadBytes_ = 0;

@@ -82,7 +82,9 @@ class ToneHistory {
   ToneHistoryLimits Limits;
 
   // Reads the file: every whole record; a torn last one is cut, a damaged file set aside.
-  void Load();
+  // Read only (the command line, beside a running recorder): the file is left as it is and
+  // nothing can be added.
+  void Load(bool readOnly = false);
   // Keeps a reading for its moments (a reading with none is not kept); applies the retention
   // and hands the record to the writer. Returns the reading's id, 0 when it was not kept.
   uint32_t Add(ToneReading reading);
@@ -134,6 +136,7 @@ class ToneHistory {
   std::vector<Stored> stored_;
   std::vector<Entry> entries_;
   uint32_t nextId_ = 1;
+  bool readOnly_ = false;
   qint64 fileBytes_ = 0;
   qint64 deadBytes_ = 0;
   std::unique_ptr<Writer> writer_;
