@@ -69,7 +69,7 @@ void ToneWatch::Sample(DateTime time) {
   if (Slot(time, 1) > lastDay_) r.Moments |= tmDaily, lastDay_ = Slot(time, 1);
   r.Id = history_->Add(r);
   latest_ = std::move(r);
-  if (latest_->Moments & tmRecordingStart || !reference_) {
+  if ((latest_->Moments & tmRecordingStart) || !reference_) {
     reference_ = latest_;
     reported_.clear();
     return;
