@@ -105,7 +105,7 @@ class Alerts : public QObject {
   std::function<void(const QString &)> ShowMessage;        // a message box in the window
   std::function<void(const QString &)> ShowTrayIcon;       // the image the tray shows
 
-  // True when at least one of the six e-mail switches is on.
+  // True when at least one of the seven e-mail switches is on.
   bool EmailAlertsOn() const;
 
   // Converts a level text (the locale's decimal notation). An unreadable text logs
