@@ -15,7 +15,7 @@ set -euo pipefail
 QUELLAR_RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins fonts-dejavu-core
-  libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev libpng-dev libssl-dev libsimpleini-dev
+  libtelnet-dev libssh-dev libcurl4-openssl-dev curl libcpp-httplib-dev libzip-dev zlib1g-dev libpng-dev libssl-dev libsimpleini-dev
   tzdata
 )
 

@@ -39,6 +39,7 @@ QString UsageLine() {
       "quellar --show-settings [--config DIR] | quellar --modem-configured [--config DIR] | "
       "quellar --accept-host-key [--config DIR] | "
       "quellar config get|set|set-password|list ... [--config DIR] | "
+      "quellar tones --list | [--kind KIND] [--at T | --diff T1 T2] [--format json|csv] [--config DIR] | "
       "quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE... | "
       "quellar parse --traffic IFACE FILE | quellar --help | quellar --version");
 }
@@ -77,6 +78,14 @@ QString HelpText() {
       "  quellar config list [--config DIR]\n"
       "                        every key with its value (passwords masked); set and\n"
       "                        set-password refuse while Quellar records with that folder\n"
+      "  quellar tones --list [--config DIR]\n"
+      "                        the per-tone readings the history keeps: time, kind of moment\n"
+      "                        (start, resync, hourly, daily, pinned) and name\n"
+      "  quellar tones [--kind snr|qln|hlog|bits] [--at T | --diff T1 T2] [--format json|csv]\n"
+      "               [--config DIR]\n"
+      "                        one stored reading (T: a time as listed, first or latest; the\n"
+      "                        latest by default), or the difference T2 minus T1 with, in JSON,\n"
+      "                        the tone ranges that changed beyond the alert page's thresholds\n"
       "  quellar parse [--format broadcom|thomson|phx] [--kind KIND] FILE...\n"
       "                        show, as JSON, what Quellar reads from saved modem outputs: the\n"
       "                        statistics, the per-tone tables and the other outputs; KIND is\n"
@@ -126,6 +135,12 @@ CommandLine ReadCommandLine(const QStringList &args) {
       c.front = Front::Config;
       for (int i = first + 1; i < args.size(); ++i)
         if (!takeConfig(args, i)) c.configWords << args[i];
+      return c;
+    }
+    if (first < args.size() && args[first] == u"tones") {
+      c.front = Front::Tones;
+      for (int i = first + 1; i < args.size(); ++i)
+        if (!takeConfig(args, i)) c.toneWords << args[i];
       return c;
     }
     c.configDir.clear();

@@ -9,7 +9,7 @@
 namespace quellar::app {
 
 struct CommandLine {
-  enum class Front { Window, Headless, ShowSettings, ModemConfigured, AcceptHostKey, Parse, Config, Help, Version };
+  enum class Front { Window, Headless, ShowSettings, ModemConfigured, AcceptHostKey, Parse, Config, Tones, Help, Version };
   Front front = Front::Window;
   QString configDir;   // --config DIR, made absolute; empty: "HOME"/.quellar/
   bool demo = false;   // --demo
@@ -17,6 +17,7 @@ struct CommandLine {
   bool printSummary = false;
   QStringList windowWords;  // minimised|minimized|maximised|maximized|startrecording, as given
   QStringList configWords;  // `quellar config ...`: the words after "config" but --config DIR
+  QStringList toneWords;    // `quellar tones ...`: the words after "tones" but --config DIR
   QString error;            // a usage error; the program says it and exits with kUsageExitCode
 };
 

@@ -17,6 +17,8 @@ int RunModemConfigured(int argc, char **argv, const CommandLine &line);
 int RunAcceptHostKey(int argc, char **argv, const CommandLine &line);
 // `quellar config get|set|set-password|list ... [--config DIR]`: quellar.ini from the shell.
 int RunConfigCommand(int argc, char **argv, const CommandLine &line);
+// `quellar tones ...`: the per-tone history from the shell (read only).
+int RunTonesCommand(int argc, char **argv, const CommandLine &line);
 // `quellar --headless [--samples N] [--print-summary] [--config DIR]`, and `quellar --demo`
 // without a display.
 int RunHeadless(int argc, char **argv, const CommandLine &line);

@@ -48,6 +48,8 @@ int main(int argc, char **argv) {
       return RunParseCommand(argc, argv);
     case Front::Config:
       return RunConfigCommand(argc, argv, line);
+    case Front::Tones:
+      return RunTonesCommand(argc, argv, line);
     case Front::ShowSettings:
       return RunShowSettings(argc, argv, line);
     case Front::ModemConfigured:

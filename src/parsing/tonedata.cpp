@@ -83,6 +83,8 @@ void ToneData::Store(std::optional<PerToneTable> &slot, const ToneSampleInputs &
 
 void ToneData::ParseToneData(const ToneSampleInputs &in) {
   Tables.Bits.reset(), Tables.SNR.reset(), Tables.QLN.reset(), Tables.Hlog.reset();
+  BitsReadNow = QlnReadNow = HlogReadNow = false;
+  SnrReadNow = SnrSource::None;
   // The highest tone: the band plan's; else 255 (ADSL), 511 (ADSL2+), or for VDSL2 and an
   // unknown mode at least 511 and as far as the tables reach.
   if (in.HighestTone >= 0) {
@@ -169,6 +171,7 @@ void ToneData::ReadBitLoading(const ToneSampleInputs &in, bool withStore, const 
     const int maxReported = read < HighestTone ? read - 1 : 8191;
     for (TBitchart *c : charts_.BitCharts()) c->SetMaxreported(std::max(maxReported, 0));
     if (o.DoBitloading) charts_.Bitchart1.DataUpdated(HighestTone);
+    if (o.DoBitloading && withStore) BitsReadNow = true;
     if (o.DoBitswaps) {
       if (BitswapBaseline) charts_.Bitswapchart.DataUpdated(HighestTone);
       BitswapBaseline = true;
@@ -222,6 +225,7 @@ void ToneData::StepSnrOverBits(const ToneSampleInputs &in, const ToneTable &tabl
     Store(Tables.SNR, in, table.StoreText.left(stored));
     snrStored = in.DataSaving && in.PerToneTablesDue;
     chart.DataUpdated(HighestTone);
+    if (SnrReadNow == SnrSource::None) SnrReadNow = SnrSource::OverBits;
   } catch (...) {
     log_.LogMessage(QStringLiteral("Error processing SNR per tone"));
   }
@@ -251,6 +255,7 @@ void ToneData::StepSnrSeparate(const ToneSampleInputs &in, const ToneTable &tabl
     }
     if (!snrStored) Store(Tables.SNR, in, table.StoreText.left(stored));
     chart.DataUpdated(HighestTone);
+    SnrReadNow = SnrSource::Separate;
   } catch (...) {
     log_.LogMessage(QStringLiteral("Error processing SNR per tone"));
   }
@@ -311,6 +316,7 @@ void ToneData::StepLineDiag(const ToneSampleInputs &in, bool qln) {
       log_.LogMessage(text);
     }
     Store(qln ? Tables.QLN : Tables.Hlog, in, table.StoreText);
+    (qln ? QlnReadNow : HlogReadNow) = true;
     if (qln) {
       chart.SetGraphType(TLinediagchart::gtQLN);
       chart.SetYMax(-60);

@@ -91,6 +91,11 @@ class ToneData {
   QString VersionOutput;        // the firmware text cut out of the version output
   int HighestTone = 511;        // the tone count the charts were updated with
   PerToneTables Tables;
+  // Which tables this sample read into the charts: bits (Bitchart1), SNR (SNRchart when shown
+  // apart, else the SNR over the bits of Bitchart1), QLN, HLog.
+  enum class SnrSource { None, OverBits, Separate };
+  bool BitsReadNow = false, QlnReadNow = false, HlogReadNow = false;
+  SnrSource SnrReadNow = SnrSource::None;
 
   // The band plan the charts colour by until the band parameters give one: ADSL and ADSL2+
   // by the mode (Annex M widens the upstream band), VDSL2 by the profile the statistics name

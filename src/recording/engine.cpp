@@ -28,6 +28,7 @@
 #include "recording/optionrules.h"
 #include "recording/publishedchart.h"
 #include "recording/settingsbridge.h"
+#include "recording/tonewatch.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
 #include "records/snapshots.h"
@@ -75,6 +76,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       alerts_(std::make_unique<Alerts>(log_, clock_)),
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
       toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
+      toneWatch_(std::make_unique<ToneWatch>(configDir_, *toneCharts_, *toneData_, log_)),
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
       custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
       snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
@@ -163,6 +165,7 @@ void Engine::Load() {
     TellUser(QStringLiteral("Unable to create the snapshot folder ") + snapshots);
   errors_->ES.State = ESStateFromSettings(settings_.Values());
   errors_->Load(configDir_);
+  toneWatch_->Load();
   // The web pages take their folder and the refresh period the settings were saved with
   // before the settings are applied: a period that is what it was is no change. Later
   // changes go through their handlers.
@@ -269,6 +272,7 @@ void Engine::ApplySettings() {
   history_->Options = {v.GraphHistoryEdit, cycle_.PeriodSeconds()};
   ApplyToneChartSettings(v, *toneCharts_);
   toneData_->Options = ToneDataOptionsFromSettings(v);
+  toneWatch_->Options = ToneChangeOptionsFromSettings(v);
   series_->Options.SampleRateEdit = cycle_.PeriodSeconds();
   series_->Options.DoMargin = v.DoMargin;
   series_->Options.DoSpeed = v.DoSpeed;
@@ -417,6 +421,7 @@ void Engine::WireCycle() {
     // Recording never feeds a graph that shows a file: the live points come back first.
     if (graphData_->AnyRestored()) graphData_->ReturnToNormal();
     snapshots_->RecordingStarted(clock_.Now());
+    toneWatch_->RecordingStarted();
     login_ = LoadLoginDetails(ProfileFromSettings(settings_.Values()));
   };
   cycle_.OnResetRecording = [this] {
@@ -648,7 +653,10 @@ StepResult Engine::ParseStatistics() {
   series_->DrawBlank = false;
   if (result != ev::None) return StepResult::End(result);
   telnet_->ModeClass = parser_->Stats.ModeClass;
-  if (parser_->Stats.ResyncDetected) cycle_.MarkResyncDetected();
+  if (parser_->Stats.ResyncDetected) {
+    cycle_.MarkResyncDetected();
+    toneWatch_->ResyncDetected();
+  }
   ShowStatistics();
   return StepResult::Next();
 }
@@ -672,6 +680,7 @@ ToneSampleInputs Engine::ToneInputs() const {
 
 StepResult Engine::ParsePerTone() {
   toneData_->ParseToneData(ToneInputs());
+  toneWatch_->Sample(cycle_.SampleTime());
   const PerToneTables &tables = toneData_->Tables;
   const std::pair<const char *, const std::optional<PerToneTable> *> stored[] = {
       {"Bits", &tables.Bits}, {"SNR", &tables.SNR}, {"QLN", &tables.QLN}, {"Hlog", &tables.Hlog}};
@@ -998,6 +1007,7 @@ void Engine::RecordErroredSeconds() {
 
 void Engine::WireAlerts() {
   Alerts &a = *alerts_;
+  toneWatch_->ChangeFound = [this](const QString &text) { alerts_->ToneChanged(text); };
   a.SwitchTriggerOff = [this](Trigger t) {
     switch (t) {
       case Trigger::Snrm: settings_.SetSNRMAlertBox(false); break;

@@ -27,6 +27,7 @@ namespace quellar {
 struct LineCharts;
 struct ToneCharts;
 class ToneData;
+class ToneWatch;
 struct ToneSampleInputs;
 class AttenuationLogs;
 class CustomCommands;
@@ -104,6 +105,8 @@ class Engine : public QObject {
   ToneCharts &PerToneCharts() { return *toneCharts_; }
   // The per-tone step's state and outputs, among them the per-tone tables for the data store.
   const ToneData &Tones() const { return *toneData_; }
+  // The per-tone history: readings kept, the reference, the changes found.
+  ToneWatch &ToneHistoryWatch() { return *toneWatch_; }
   TrafficAccount &Traffic() { return *traffic_; }
   // The band margin graphs, the band parameters step and the margin extremes.
   BandCharts &BandChart() { return *bandCharts_; }
@@ -235,6 +238,7 @@ class Engine : public QObject {
   std::unique_ptr<Alerts> alerts_;  // alerts, mails and the tray alarm
   std::unique_ptr<ToneCharts> toneCharts_;
   std::unique_ptr<ToneData> toneData_;
+  std::unique_ptr<ToneWatch> toneWatch_;
   std::unique_ptr<AttenuationLogs> attenuation_;
   std::unique_ptr<CustomCommands> custom_;
   std::unique_ptr<Snapshots> snapshots_;

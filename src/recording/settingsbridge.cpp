@@ -252,6 +252,8 @@ AlertOptions AlertOptionsFromSettings(const SettingValues &v) {
   }
   o.FTPFailBox = v.FTPFailBox;
   o.ResyncBox = v.ResyncBox;
+  o.ToneChangeBox = v.ToneChangeBox;
+  o.ToneChangeEmailBox = v.ToneChangeEmailBox;
   o.EmailAddressEdit = v.EmailAddressEdit;
   o.EmailSubjectEdit = v.EmailSubjectEdit;
   o.LineName = v.LineNameEdit;
@@ -278,6 +280,10 @@ Trigger TriggerOfLevelText(SettingId id) {
     case SettingId::ESTriggerEdit: return Trigger::Es;
     default: return Trigger::Count;
   }
+}
+
+ToneChangeOptions ToneChangeOptionsFromSettings(const SettingValues &v) {
+  return {v.ToneSNRFallEdit, v.ToneQLNRiseEdit, v.ToneHLogChangeEdit, v.ToneWidthEdit};
 }
 
 ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v) {

@@ -10,6 +10,7 @@
 #include "charts/tonecharts.h"
 #include "common/snapshotpath.h"
 #include "history/eshistory.h"
+#include "history/tonechanges.h"
 #include "modem/commandset.h"
 #include "modem/modemprofile.h"
 #include "parsing/bandparams.h"
@@ -50,6 +51,7 @@ Trigger TriggerOfLevelText(SettingId id);
 // The per-tone step's options, and the display options of the five per-tone charts (colours,
 // legends, zoom, the SNR overlay, snapshot size and font).
 ToneDataOptions ToneDataOptionsFromSettings(const SettingValues &v);
+ToneChangeOptions ToneChangeOptionsFromSettings(const SettingValues &v);
 void ApplyToneChartSettings(const SettingValues &v, ToneCharts &charts);
 // The statistics format: Thomson when the model is one, the "adslphxcmd" format when the
 // normal login page's tool is that one, else the Broadcom format (a custom prefix included),

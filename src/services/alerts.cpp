@@ -50,7 +50,8 @@ Alerts::~Alerts() = default;
 
 bool Alerts::EmailAlertsOn() const {
   const AlertOptions &o = Options;
-  return o.SNRMEmailBox || o.CRCEmailBox || o.FECEmailBox || o.ESEmailBox || o.FTPEmailBox || o.ResyncEmailBox;
+  return o.SNRMEmailBox || o.CRCEmailBox || o.FECEmailBox || o.ESEmailBox || o.FTPEmailBox || o.ResyncEmailBox ||
+         o.ToneChangeEmailBox;
 }
 
 bool Alerts::TriggerOn(Trigger t) const {
@@ -220,6 +221,10 @@ void Alerts::SendAlert(int kind, int direction, double value) {
       mailSwitch = o.FTPEmailBox;
       break;
     }
+    case ak::ToneChange:
+      text = toneChangeText_;
+      mailSwitch = o.ToneChangeEmailBox;
+      break;
     default:
       return;
   }
@@ -228,6 +233,12 @@ void Alerts::SendAlert(int kind, int direction, double value) {
   // While an attempt at the resync mail is out, a further resync rides on that attempt.
   if (resyncMail && resyncInFlight_) return;
   Mail(text, resyncMail);
+}
+
+void Alerts::ToneChanged(const QString &text) {
+  if (!Options.ToneChangeBox) return;
+  toneChangeText_ = text;
+  SendAlert(ak::ToneChange, kDownstream, 0);
 }
 
 void Alerts::Mail(const QString &text, bool resyncMail) {

@@ -50,6 +50,7 @@ struct AlertOptions {
   Watch SNRMOption = Watch::Up;
   bool FTPFailBox = false;
   bool ResyncBox = false;
+  bool ToneChangeBox = false, ToneChangeEmailBox = false;  // "Tone change": the per-tone history saw a change
   QString EmailAddressEdit;
   QString EmailSubjectEdit = QStringLiteral("Quellar alert");
   QString LineName;  // [webserver] "Line name" as set: it leads the subject
@@ -72,6 +73,7 @@ inline constexpr int EsRose = 4;
 inline constexpr int Resync = 5;
 inline constexpr int Test = 6;
 inline constexpr int UploadFailures = 8;
+inline constexpr int ToneChange = 9;
 }  // namespace ak
 
 // Triggers in the order of their level texts.
@@ -103,7 +105,7 @@ class Alerts : public QObject {
   std::function<void(const QString &)> ShowMessage;        // a message box in the window
   std::function<void(const QString &)> ShowTrayIcon;       // the image the tray shows
 
-  // True when at least one of the six e-mail switches is on.
+  // True when at least one of the seven e-mail switches is on.
   bool EmailAlertsOn() const;
 
   // Converts a level text (the locale's decimal notation). An unreadable text logs
@@ -125,6 +127,8 @@ class Alerts : public QObject {
   void ResyncDetected();
   // The uploader of kind ("Snapshots", "Webserver", "Data Store") failed four times in a row.
   void UploadFailedFourTimes(const QString &kind);
+  // The per-tone history logged a change (its event-log text): the tone change alert.
+  void ToneChanged(const QString &text);
   // After each sample: a resync mail that failed is sent again.
   void AfterSample();
   // "Test": the test mail, unless the subject is empty.
@@ -152,6 +156,7 @@ class Alerts : public QObject {
 
  private:
   static int Index(Trigger t) { return static_cast<int>(t); }
+  QString toneChangeText_;  // of the tone change alert being sent
   bool TriggerOn(Trigger t) const;
   const QString &LevelText(Trigger t) const;
   void Mail(const QString &text, bool resyncMail);

@@ -417,6 +417,12 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_CI(SNRMOption, Alerts, "SNRM option", MarginWatch, kMarginWatch, Up, Either) \
   QS_B (FTPFailBox, Alerts, "FTP fail", false) \
   QS_B (ResyncBox, Alerts, "Resync", false) \
+  QS_B (ToneChangeBox, Alerts, "Tone change", false) \
+  QS_B (ToneChangeEmailBox, Alerts, "Tone change email", false) \
+  QS_I (ToneSNRFallEdit, Alerts, "Tone SNR fall", 3, 1, 60) \
+  QS_I (ToneQLNRiseEdit, Alerts, "Tone QLN rise", 3, 1, 60) \
+  QS_I (ToneHLogChangeEdit, Alerts, "Tone HLog change", 2, 1, 60) \
+  QS_I (ToneWidthEdit, Alerts, "Tone change width", 16, 1, 1024) \
   QS_T (EmailAddressEdit, Alerts, "Email address", "") \
   QS_T (EmailSubjectEdit, Alerts, "Email subject", "Quellar alert") \
   QS_T (SMTPServerEdit, Alerts, "SMTP server", "") \

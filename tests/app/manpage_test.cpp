@@ -55,10 +55,12 @@ TEST(ManualPage, ListsTheOptionsEachProgramTakes) {
 TEST(ManualPage, ItsOptionsAreAcceptedByTheCommandLine) {
   QString parseLines;
   for (const QString &line : Help(QStringLiteral(QUELLAR_PROGRAM)).split(u'\n'))
-    if (line.trimmed().startsWith(QLatin1String("quellar parse"))) parseLines += line;
+    if (line.trimmed().startsWith(QLatin1String("quellar parse")) ||
+        line.trimmed().startsWith(QLatin1String("quellar tones")))
+      parseLines += line;
   const std::set<std::string> parseOptions = Options(parseLines);
   for (const std::string &option : Options(Page("quellar.1"))) {
-    if (parseOptions.count(option)) continue;  // the parse command reads its own
+    if (parseOptions.count(option)) continue;  // the parse and tones commands read their own
     SCOPED_TRACE(option);
     // Twice: an option that takes a value takes the first.
     const Outcome o = Quellar({QString::fromStdString(option), QStringLiteral("--no-such-option"),

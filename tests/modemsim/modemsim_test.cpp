@@ -427,6 +427,46 @@ TEST(ModemSim, FadingLineLosesItsMarginThenRetrainsSlower) {
   EXPECT_LT(seen[retrain].attainable, seen[retrain - 1].attainable * 0.9);
 }
 
+// A noise source and a bad joint appear at the session asked for: before it the tables are
+// the line's own; from it on QLN rises and SNR falls by the figure over exactly those tones
+// (the bits follow), and HLog bends down more the higher the tone.
+TEST(ModemSim, NoiseSourceAndHlogBendAppearAtTheirSession) {
+  using namespace quellar;
+  Sim sim({"--login", "none", "--profile", "35b", "--step-seconds", "10", "--resync-every", "-1", "--noise",
+           "2:3000-3199:6", "--hlog-bend", "3:10"});
+  auto tables = [&] {
+    auto c = LogIn(sim, "none");
+    std::vector<std::vector<float>> out;
+    for (auto [command, kind] : {std::pair{"xdsl info --SNR", ToneKind::SNR}, {"xdsl info --QLN", ToneKind::QLN},
+                                 {"xdsl info --Hlog", ToneKind::HLog}}) {
+      std::vector<float> v(8192, -1000.0f);
+      for (const ToneValue &tv : ParseToneValues(QString::fromStdString(Command(*c, command)), kind).Values)
+        v[size_t(tv.Tone)] = tv.Value;
+      out.push_back(std::move(v));
+    }
+    const BitTable bits = ParseBitLoading(QString::fromStdString(Command(*c, "xdsl info --Bits")), false, false);
+    std::vector<float> b(8192, 0.0f);
+    for (const ToneValue &tv : bits.Values) b[size_t(tv.Tone)] = tv.Value;
+    out.push_back(std::move(b));
+    return out;  // SNR, QLN, HLog, bits
+  };
+  const auto one = tables(), two = tables(), three = tables();
+  double snrFall = 0, bitsFall = 0;
+  for (int t = 3000; t <= 3199; ++t) {
+    EXPECT_NEAR(two[1][size_t(t)] - one[1][size_t(t)], 6.0, 0.6) << t;
+    snrFall += one[0][size_t(t)] - two[0][size_t(t)];
+    bitsFall += one[3][size_t(t)] - two[3][size_t(t)];
+  }
+  EXPECT_NEAR(snrFall / 200, 6.0, 1.0);
+  EXPECT_GT(bitsFall / 200, 1.0);
+  for (int t : {2900, 2999, 3200, 3400}) EXPECT_NEAR(two[1][size_t(t)], one[1][size_t(t)], 0.6) << t;
+  for (int t : {500, 4000, 8000}) EXPECT_NEAR(two[2][size_t(t)], one[2][size_t(t)], 0.1) << t;
+  // The bend: nothing at the bottom, about 10 dB at the top.
+  EXPECT_NEAR(three[2][100] - two[2][100], 0, 0.6);
+  EXPECT_NEAR(three[2][8000] - two[2][8000], -9.8, 0.6);
+  EXPECT_NEAR(three[2][4000] - two[2][4000], -4.9, 0.6);
+}
+
 TEST(ModemSim, FaultsSpoilTheSessionAsAsked) {
   {
     Sim sim({"--login", "none", "--fault", "no-showtime,short-stats"});

@@ -161,6 +161,18 @@ TEST_F(AlertsTest, WithNoMailAndNoEventLogNothingIsCheckedAndNoLevelMoves) {
   EXPECT_TRUE(Logged().isEmpty());
 }
 
+// The tone change alert is off by default; switched on it writes the change's own line.
+TEST_F(AlertsTest, ToneChangeAlertOnlyWhenSwitchedOn) {
+  const QString change = QStringLiteral("SNR per tone fell by 6.1 dB over tones 3000\u20133199 (12.94\u201313.80 MHz) "
+                                        "since 05 Mar 2024 14:07");
+  alerts.Options.SendEventLogBox = true;
+  alerts.ToneChanged(change);
+  EXPECT_TRUE(Logged().isEmpty());
+  alerts.Options.ToneChangeBox = true;
+  alerts.ToneChanged(change);
+  EXPECT_EQ(Logged(), QStringList{QStringLiteral("Alert: ") + change});
+}
+
 TEST_F(AlertsTest, UnreadableLevelsSwitchTheirTriggerOff) {
   test::ScopedDecimalSeparator comma(u',');
   struct Case {

@@ -219,13 +219,18 @@ double Ingress(int t, bool vdsl2) {
 
 double LineModel::Hlog(int t) const {
   if (Use(t) == ToneUse::kNone) return -96.3;
-  return -(1.5 + Figures(profile_).hlog_slope * std::sqrt(double(t))) + 0.3 * Jitter(t, 1);
+  double bend = 0;
+  for (const LineChange &b : bends_)
+    if (sessions_ >= b.session) bend += b.db * double(t) / double(tone_count() - 1);
+  return -(1.5 + Figures(profile_).hlog_slope * std::sqrt(double(t))) + 0.3 * Jitter(t, 1) - bend;
 }
 
 double LineModel::Qln(int t) const {
   if (Use(t) == ToneUse::kNone) return -160.0;
   double q = Figures(profile_).qln_floor + 3 * std::sin(t / 37.0) + Jitter(t, 2);
   if (vdsl2()) q += 14 * std::exp(-t / 700.0);  // crosstalk from the neighbours' lines
+  for (const LineChange &n : noises_)
+    if (sessions_ >= n.session && t >= n.first && t <= n.last) q += n.db;
   return q + Ingress(t, vdsl2());
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "options.h"
 
@@ -33,6 +34,10 @@ class LineModel {
   // CRC errors climb once it is low, and when it is all but gone the line retrains at a
   // lower attainable rate, the margin back where it started.
   void SetFading(bool on) { fading_ = on; }
+  // Noise sources and HLog bends that appear at a session (see LineChange).
+  void SetChanges(std::vector<LineChange> noises, std::vector<LineChange> bends) {
+    noises_ = std::move(noises), bends_ = std::move(bends);
+  }
   static constexpr double kFadePerSession = 0.3;  // dB
   static constexpr double kFadeRetrainBelow = 0.5;  // dB of downstream margin
   static constexpr double kFadeRateLoss = 0.15;   // of the attainable rate, at each retrain
@@ -112,6 +117,7 @@ class LineModel {
   int resyncs_ = 0;
   std::array<double, 2> margin_drift_{};
   bool fading_ = false;
+  std::vector<LineChange> noises_, bends_;
   double fade_db_ = 0;
   int fade_retrains_ = 0;
   Counters total_{}, link_base_{};

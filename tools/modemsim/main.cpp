@@ -98,6 +98,7 @@ int RunStdio(const Options &opts) {
   }
   LineModel model(opts.profile, opts.seed);
   model.SetFading(opts.Has(Fault::kFading));
+  model.SetChanges(opts.noises, opts.hlog_bends);
   model.BeginSession(0, opts.Has(Fault::kResync), opts.resync_every == 0 ? 1.0 / 500 : 0.0);
   {
     TelnetLink link(dup(STDIN_FILENO), dup(STDOUT_FILENO), PacingOf(opts));
@@ -118,6 +119,7 @@ int Run(const Options &opts) {
 
   LineModel model(opts.profile, opts.seed);
   model.SetFading(opts.Has(Fault::kFading));
+  model.SetChanges(opts.noises, opts.hlog_bends);
   const auto started = std::chrono::steady_clock::now();
   bool resync_asked = opts.Has(Fault::kResync);
   for (int session = 1; !StopRequested();) {

@@ -55,6 +55,13 @@ resynchronises.
   --resync-every N    resynchronise every N sessions (0: now and then, default; -1: never)
   --step-seconds N    each session moves the line clock by N seconds instead of following
                       the wall clock (repeatable figures)
+  --noise SESSION:FIRST-LAST:DB
+                      from session SESSION on (1 is the first), a noise source over tones
+                      FIRST to LAST: QLN rises and SNR falls by DB dB there, the bits
+                      follow. Repeatable.
+  --hlog-bend SESSION:DB
+                      from session SESSION on, HLog bends down (a joint going bad): by DB
+                      dB at the highest tone, less the lower the tone. Repeatable.
   --chunk-bytes N     chunk size of the slow fault (default 24)
   --chunk-delay-ms N  pause between chunks of the slow fault (default 5)
   --idle-timeout N    close a connection that sends nothing for N seconds (default 300)
@@ -157,13 +164,33 @@ bool ParseReplay(std::string_view spec, Replay &replay) {
   return !replay.outputs.empty();
 }
 
+// "SESSION:FIRST-LAST:DB" (noise) or "SESSION:DB" (bend); DB from 0.1 to 100.
+bool ParseChange(const char *text, bool range, LineChange &change) {
+  char *end = nullptr;
+  const long session = std::strtol(text, &end, 10);
+  if (end == text || *end != ':' || session < 1 || session > 100000000) return false;
+  change.session = int(session);
+  const char *p = end + 1;
+  if (range) {
+    const long first = std::strtol(p, &end, 10);
+    if (end == p || *end != '-') return false;
+    p = end + 1;
+    const long last = std::strtol(p, &end, 10);
+    if (end == p || *end != ':' || first < 0 || last < first || last > 8191) return false;
+    change.first = int(first), change.last = int(last);
+    p = end + 1;
+  }
+  change.db = std::strtod(p, &end);
+  return end != p && *end == '\0' && change.db >= 0.1 && change.db <= 100;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char **argv, Options &opts) {
   enum {
     kPort = 1000, kFamily, kProfile, kLogin, kUser, kPassword, kShell, kPrompt, kFault,
     kFaultOn, kSeed, kResyncEvery, kStepSeconds, kChunkBytes, kChunkDelay, kIdle, kCommandLog, kReplay, kStdio,
-    kHelpOpt
+    kNoise, kHlogBend, kHelpOpt
   };
   static const option kLong[] = {
       {"port", required_argument, nullptr, kPort},
@@ -185,6 +212,8 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       {"command-log", required_argument, nullptr, kCommandLog},
       {"replay", required_argument, nullptr, kReplay},
       {"stdio", no_argument, nullptr, kStdio},
+      {"noise", required_argument, nullptr, kNoise},
+      {"hlog-bend", required_argument, nullptr, kHlogBend},
       {"help", no_argument, nullptr, kHelpOpt},
       {nullptr, 0, nullptr, 0},
   };
@@ -259,6 +288,13 @@ int ParseOptions(int argc, char **argv, Options &opts) {
         break;
       }
       case kStdio: opts.stdio = true; break;
+      case kNoise:
+      case kHlogBend: {
+        LineChange change;
+        if (!ParseChange(optarg, c == kNoise, change)) return Fail(c == kNoise ? "noise source" : "HLog bend", optarg);
+        (c == kNoise ? opts.noises : opts.hlog_bends).push_back(change);
+        break;
+      }
       case kHelpOpt:
         std::fputs(kHelp, stdout);
         return -1;

@@ -35,6 +35,15 @@ struct Replay {
   std::vector<std::string> outputs;  // the files' texts, as they are
 };
 
+// A change on the line from one session on: a noise source over a tone range (QLN rises and
+// SNR falls by db there, the bits follow), or a bend of the attenuation (a joint going bad:
+// HLog falls by up to db, more the higher the tone).
+struct LineChange {
+  int session = 1;  // the first session it is there (1: from the start)
+  int first = 0, last = -1;  // tones of a noise source
+  double db = 0;
+};
+
 struct Options {
   int port = 2323;
   Family family = Family::kBroadcom;
@@ -55,6 +64,8 @@ struct Options {
   std::string command_log;     // non-empty: every line typed after the login is appended here
   bool stdio = false;          // one session on stdin/stdout, the login done by an SSH server
   std::vector<Replay> replays;
+  std::vector<LineChange> noises;
+  std::vector<LineChange> hlog_bends;
 
   bool Has(Fault f) const { return (faults & static_cast<unsigned>(f)) != 0; }
 };
