@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QTimeZone>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,21 @@ void RunProgram(int argc, char **argv, const Plan &p, Shared &st, int64_t until,
   engine->Telnet().SetLinkFactory([&] { return std::make_unique<SoakLink>(modem, st.model, st.plan, clock); });
   QTimer wake;  // the event loop never sleeps long while a sample is out
   wake.start(2);
+  // The engine's tick (sampling grid, snapshot schedule and clean-up, the error days' roll)
+  // runs on the virtual clock: its timer is held back and each period's tick given by hand,
+  // as a timer event, after the clock has moved.
+  QTimer *tick = nullptr;
+  for (QTimer *t : engine->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+    if (t->interval() == SampleCycle::kTickMs) tick = t;
+  if (!tick) {
+    std::fprintf(stderr, "quellar-soak: the engine's tick was not found\n");
+    _exit(3);
+  }
+  tick->setInterval(24 * 3600 * 1000);
+  const auto tickNow = [&] {
+    QTimerEvent event(tick->timerId());
+    QCoreApplication::sendEvent(tick, &event);
+  };
 
   const auto await = [&](const std::function<void()> &action) {
     const int before = samples;
@@ -253,7 +269,7 @@ void RunProgram(int argc, char **argv, const Plan &p, Shared &st, int64_t until,
     if (first)
       await([&] { engine->Cycle().StartButtonClick(); });
     else
-      await([&] { engine->Cycle().Tick(); });
+      await(tickNow);
 
     // What the engine must have made of this sample.
     const QDateTime wall = clock.Now();
@@ -564,7 +580,7 @@ int main(int argc, char **argv) {
   p.startMs = QDateTime(p.start, QTime(0, 0, 5)).toMSecsSinceEpoch();
   const bool longRun = p.days >= 30;
   if (longRun) {
-    p.clockBack = p.At(std::floor(p.days * 0.45) + 0.5);
+    p.clockBack = p.At(std::floor(p.days * 0.45) + 0.5 + 1.0 / 48);  // 12:30 to 11:30
     p.clockForward = p.At(std::floor(p.days * 0.63) + 0.6);
     p.offFrom = p.At(std::floor(p.days * 0.52));
     p.offTo = p.offFrom + p.At(1);
@@ -575,10 +591,11 @@ int main(int argc, char **argv) {
   } else {
     // A day with a spell of fading (error bursts, retrains), a few hours with the modem off,
     // a clock set back an hour at noon, a restart after an abort, a forced resync; the days
-    // before the clock step keep a steady count to compare.
-    p.fading = {{p.At(1.6), p.At(1.6 + 40.0 / 1440)}};
+    // before the clock step keep a steady count to compare. The clock goes back at half past,
+    // behind the hour stored last.
+    p.fading = {{p.At(1.6), p.At(1.6) + 25}};  // long enough for the margin to run out
     p.offFrom = p.At(p.days * 0.4 + 10.0 / 24), p.offTo = p.offFrom + p.At(3.0 / 24);
-    p.clockBack = p.At(std::floor(p.days * 0.6) + 0.5);
+    p.clockBack = p.At(std::floor(p.days * 0.6) + 0.5 + 1.0 / 48);  // 12:30 to 11:30
     p.restarts = {p.At(p.days * 0.75 + 0.3)};
     p.abortBefore = p.restarts[0];
     p.resyncs = {p.At(p.days - 0.8)};
