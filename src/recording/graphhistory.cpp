@@ -36,7 +36,49 @@ int64_t GraphHistory::Slack() const {
   return std::max<int64_t>(perDay, SampleBlocks::kBlock);
 }
 
+GraphHistory::~GraphHistory() {
+  if (worker_.joinable()) worker_.join();
+}
+
 void GraphHistory::Trim(const QDateTime &now) {
+  if (worker_.joinable()) return;  // the files of the last trim are still being written
+  const int64_t share = Share(), limit = share + Slack();
+  std::vector<Cut> cuts;
+  bool writes = false;
+  for (TLinechart *chart : lines_.All()) {
+    if (chart->PointCount() < limit) continue;
+    const GraphDataKind *kind = files_.KindOf(*chart);
+    if (kind && files_.IsRestored(*kind)) continue;  // the chart shows a file, its live points wait
+    Cut cut{chart, Excess(chart->PointCount(), share), chart->Point(0).Time, std::nullopt, false, false};
+    if (kind) {
+      cut.full = chart->PointCount() >= 2 * share;
+      const auto retry = retryAt_.find(chart);
+      if (retry != retryAt_.end() && now < retry->second && !cut.full) continue;
+      cut.save = files_.TakeOldest(*kind, cut.count, now);
+      if (!cut.save) {
+        retryAt_[chart] = now.addSecs(3600);
+        if (!cut.full) continue;
+      }
+      writes = writes || cut.save.has_value();
+    }
+    cuts.push_back(std::move(cut));
+  }
+  if (!writes) return Finish(std::move(cuts), now);
+  // The files go out on the worker; the graphs keep every point until they are back.
+  worker_ = std::thread([this, cuts = std::move(cuts), now]() mutable {
+    for (Cut &cut : cuts)
+      if (cut.save) cut.written = cut.save->Write();
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, cuts = std::move(cuts), now]() mutable {
+          worker_.join();
+          Finish(std::move(cuts), now);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void GraphHistory::Finish(std::vector<Cut> cuts, const QDateTime &now) {
   const int64_t share = Share(), limit = share + Slack();
   QStringList saved, unsaved;
   DateTime keptFrom = 0.0;
@@ -46,26 +88,26 @@ void GraphHistory::Trim(const QDateTime &now) {
     dropped = true;
   };
 
-  for (TLinechart *chart : lines_.All()) {
-    if (chart->PointCount() < limit) continue;
+  for (Cut &cut : cuts) {
+    TLinechart *chart = cut.chart;
     const GraphDataKind *kind = files_.KindOf(*chart);
-    if (kind && files_.IsRestored(*kind)) continue;  // the chart shows a file, its live points wait
-    const int count = Excess(chart->PointCount(), share);
-    if (kind) {
-      const bool full = chart->PointCount() >= 2 * share;
-      const auto retry = retryAt_.find(chart);
-      if (retry != retryAt_.end() && now < retry->second && !full) continue;
-      const QString file = files_.SaveOldest(*kind, count, now);
-      if (file.isEmpty()) {
-        retryAt_[chart] = now.addSecs(3600);
-        if (!full) continue;
-        unsaved << QLatin1String(kind->name);
-      } else {
+    // Meanwhile the graph may have been cleared or be showing a file: its points are not
+    // the ones the trim meant, and stay.
+    const bool same = chart->PointCount() >= cut.count && ToMs(chart->Point(0).Time) == ToMs(cut.first) &&
+                      !(kind && files_.IsRestored(*kind));
+    if (cut.save) {
+      if (cut.written) {
         retryAt_.erase(chart);
-        saved << file;
+        saved << cut.save->file;
+      } else {
+        log_.LogEvent(ev::UnableToSaveXmlFile);
+        retryAt_[chart] = now.addSecs(3600);
+        if (!cut.full) continue;
       }
     }
-    chart->DropOldest(count);
+    if (!same) continue;
+    if (kind && !(cut.save && cut.written)) unsaved << QLatin1String(kind->name);
+    chart->DropOldest(cut.count);
     note(chart->Point(0).Time);
   }
   for (TSNRMperband *chart : bands_.All()) {

@@ -11,11 +11,22 @@
 // ("SNRM-history-<time>.xml" and so on, restorable like any other); a graph whose file cannot
 // be written keeps its points and tries again an hour later, until it holds twice its share,
 // when they go unsaved. Every drop is told in the event log. A graph showing a restored file
-// is left alone. Main thread.
+// is left alone.
+//
+// A history file holds a day of points or more (about 15 MB at a one-second period), so it
+// is written on a worker thread from a copy of the points; the graphs give them up, and the
+// event log tells it, only when the file is back whole. Until then no graph is trimmed. The
+// rest runs on the main thread.
 
 #include <QDateTime>
+#include <QObject>
 #include <cstdint>
 #include <map>
+#include <thread>
+#include <vector>
+
+#include "common/datetime.h"
+#include "records/graphdata.h"
 
 namespace quellar {
 
@@ -33,6 +44,10 @@ struct GraphHistoryOptions {
 class GraphHistory {
  public:
   GraphHistory(LineCharts &lines, BandCharts &bands, GraphDataFiles &files, EventLog &log);
+  // Waits for a history file being written, so it is left whole.
+  ~GraphHistory();
+  GraphHistory(const GraphHistory &) = delete;
+  GraphHistory &operator=(const GraphHistory &) = delete;
 
   GraphHistoryOptions Options;
 
@@ -41,15 +56,29 @@ class GraphHistory {
   int64_t Share() const;
   // After each sample: trims the graphs that have grown past their share.
   void Trim(const QDateTime &now);
+  // True while history files are being written (the trim they belong to is not done yet).
+  bool Writing() const { return worker_.joinable(); }
 
  private:
+  // One graph's part of a trim: how many of its oldest points go, and the file they go to.
+  struct Cut {
+    TLinechart *chart = nullptr;
+    int count = 0;
+    DateTime first = 0;  // the time of its oldest point when the trim began
+    std::optional<GraphDataFiles::OldestPoints> save;
+    bool full = false;   // holds twice its share: the points go even when the file fails
+    bool written = false;
+  };
   int64_t Slack() const;
+  void Finish(std::vector<Cut> cuts, const QDateTime &now);
 
   LineCharts &lines_;
   BandCharts &bands_;
   GraphDataFiles &files_;
   EventLog &log_;
   std::map<const TLinechart *, QDateTime> retryAt_;  // graphs whose history file failed
+  QObject context_;     // receives the worker's result on the main thread
+  std::thread worker_;  // writes the history files of one trim
 };
 
 }  // namespace quellar

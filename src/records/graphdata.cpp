@@ -642,21 +642,22 @@ void GraphDataFiles::SaveChecked(bool atExit, const QSet<QString> &checked, cons
   }
 }
 
-QString GraphDataFiles::SaveOldest(const GraphDataKind &kind, int count, const QDateTime &now) {
+std::optional<GraphDataFiles::OldestPoints> GraphDataFiles::TakeOldest(const GraphDataKind &kind, int count,
+                                                                         const QDateTime &now) {
   auto it = charts_.find(QLatin1String(kind.chart));
-  if (it == charts_.end()) return {};
+  if (it == charts_.end()) return std::nullopt;
   if (!CanWriteToDir(SnapshotFolder(paths_), log_)) {
     log_.LogMessage(QStringLiteral("Unable to write to snapshots directory"));
-    return {};
+    return std::nullopt;
   }
   const SnapshotPath p = MakeSnapshotPath(paths_, now, paths_.CategoryBox ? QLatin1String(kind.name) : QString(),
                                           QStringLiteral(".xml"), log_);
-  const QString file = p.prefix + QLatin1String(kind.name) + QStringLiteral("-history") + p.suffix;
-  if (!WriteGraphXML(it->second->Points(), 0, uint32_t(std::max(count, 0)), kind, file)) {
-    log_.LogEvent(ev::UnableToSaveXmlFile);
-    return {};
-  }
-  return file;
+  OldestPoints oldest{&kind, p.prefix + QLatin1String(kind.name) + QStringLiteral("-history") + p.suffix, {}};
+  const ChartPoints &points = it->second->Points();
+  const uint32_t to = std::min(uint32_t(std::max(count, 0)), points.size());
+  oldest.points.reserve(to);
+  points.ForEach(0, to, [&](const TChartPoint &point) { oldest.points.push_back(point); });
+  return oldest;
 }
 
 const GraphDataKind *GraphDataFiles::KindOf(const TLinechart &chart) const {

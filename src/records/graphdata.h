@@ -95,10 +95,18 @@ class GraphDataFiles {
   // Saves every graph whose box (stop or exit box, by control name) is in checked and that
   // has points.
   void SaveChecked(bool atExit, const QSet<QString> &checked, const QDateTime &now);
-  // Before a graph lets its oldest points go: writes the first `count` of them into a file of
-  // their own, prefix + Name + "-history" + suffix, made as a save's. Returns its path, or
-  // empty (with event 41 or the folder message logged) when it could not be written.
-  QString SaveOldest(const GraphDataKind &kind, int count, const QDateTime &now);
+  // Before a graph lets its oldest points go: a copy of the first `count` of them and the file
+  // of their own they go into, prefix + Name + "-history" + suffix, named as a save's. Main
+  // thread; the file is written by Write, which any thread may run. Nothing (with the folder
+  // message logged) when the snapshot folder cannot be written.
+  struct OldestPoints {
+    const GraphDataKind *kind = nullptr;
+    QString file;
+    std::vector<TChartPoint> points;
+    // Replaces the file whole; false when it could not be written (nothing half-written).
+    bool Write() const { return WriteGraphXML(points, *kind, file); }
+  };
+  std::optional<OldestPoints> TakeOldest(const GraphDataKind &kind, int count, const QDateTime &now);
   // The kind a chart keeps files as, or null.
   const GraphDataKind *KindOf(const TLinechart &chart) const;
 

@@ -17,6 +17,7 @@
 #include "charts/tonecharts.h"
 #include "charts/trafficchart.h"
 #include "history/erroraverages.h"
+#include "recording/graphhistory.h"
 #include "parsing/tonedata.h"
 #include "traffic/trafficaccount.h"
 #include "recording/engine.h"
@@ -347,6 +348,8 @@ TEST(EngineWiring, GraphsGiveUpTheirOldestPointsPastTheirShare) {
   const DateTime before = margin.Point(0).Time - 3.0;
   for (int i = 0; i < 2 * 2880 - 1; ++i) margin.AddPoint(false, before + i * 30.0 / 86400.0, 9.0f, 6.0f);
   ASSERT_TRUE(rig.Tick(30));
+  // The file is written on a worker; the points go when it is back.
+  ASSERT_TRUE(WaitFor([&] { return !rig.E().History().Writing(); }));
   const int dropped = (2 * 2880 + 1 - 2880) / 1024 * 1024;
   EXPECT_EQ(margin.PointCount(), 2 * 2880 + 1 - dropped);
   const QDir folder(rig.E().GraphData().Folder());

@@ -2,7 +2,9 @@
 // the graphs with data files save them first, and a save that fails keeps them for a while.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,6 +40,14 @@ class GraphHistoryTest : public ::testing::Test {
       bands.SNRMpbChartup.AddSample(p);
     }
   }
+  // A trim, and the history files it writes on the worker, done.
+  void TrimAndWait() {
+    history.Trim(clock.Now());
+    QElapsedTimer t;
+    t.start();
+    while (history.Writing() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+  }
   QStringList HistoryFiles() const { return QDir(dir.path()).entryList({QStringLiteral("SNRM-history*.xml")}); }
 
   QTemporaryDir dir;
@@ -58,7 +68,7 @@ TEST_F(GraphHistoryTest, PastItsShareAndADayAGraphSavesAndDropsItsOldestBlocks) 
   EXPECT_TRUE(HistoryFiles().isEmpty());
 
   Fill(8639, 8640);
-  history.Trim(clock.Now());
+  TrimAndWait();
   const int dropped = (8640 - 5760) / kBlock * kBlock;
   for (int count : {lines.Marginchart.PointCount(), lines.SESchart.PointCount(), bands.SNRMpbChartup.SampleCount()})
     EXPECT_EQ(count, 8640 - dropped);
@@ -94,6 +104,43 @@ TEST_F(GraphHistoryTest, AGraphWhoseFileCannotBeWrittenKeepsItsPointsUntilTwiceI
   EXPECT_EQ(lines.Marginchart.PointCount(), 2 * 5760 - (5760 / kBlock * kBlock)) << "twice its share: dropped unsaved";
   EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("those of SNRM could not be saved and are lost")))
       << log.Lines().last().toStdString();
+}
+
+TEST_F(GraphHistoryTest, TheHistoryFileIsWrittenOffTheMainThreadAndThePointsGoOnlyOnceItIsWhole) {
+  Fill(0, 8640);
+  history.Trim(clock.Now());
+  // The trim has handed the file to the worker: until it is back every point stays, and a
+  // further trim meanwhile changes nothing.
+  const int logged = int(log.Lines().size());
+  ASSERT_TRUE(history.Writing()) << "the file is the worker's until its result is back on this thread";
+  EXPECT_EQ(lines.Marginchart.PointCount(), 8640);
+  EXPECT_EQ(lines.SESchart.PointCount(), 8640) << "the whole trim waits for the file";
+  Fill(8640, 8641);
+  history.Trim(clock.Now());
+  EXPECT_EQ(lines.Marginchart.PointCount(), 8641);
+  TrimAndWait();
+  const int dropped = (8640 - 5760) / kBlock * kBlock;
+  EXPECT_EQ(lines.Marginchart.PointCount(), 8641 - dropped);
+  EXPECT_EQ(lines.SESchart.PointCount(), 8641 - dropped);
+  ASSERT_EQ(HistoryFiles().size(), 1);
+  EXPECT_EQ(ReadGraphXML(dir.filePath(HistoryFiles().front()), GraphDataKinds()[0]).points.size(), uint32_t(dropped));
+  EXPECT_EQ(int(log.Lines().size()), logged + 1) << "one line for the trim, once its file is written";
+
+  // Going away with a file out waits for it: it is left whole.
+  {
+    QTemporaryDir other;
+    SnapshotOptions o;
+    o.SnapDirEdit = other.path();
+    GraphDataFiles f{o, log};
+    f.SetChart("Marginchart", &lines.Marginchart);
+    auto h = std::make_unique<GraphHistory>(lines, bands, f, log);
+    h->Options = {1, 30};
+    h->Trim(clock.Now());
+    h.reset();
+    const QStringList left = QDir(other.path()).entryList({QStringLiteral("SNRM-history*.xml")});
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(ReadGraphXML(QDir(other.path()).filePath(left.front()), GraphDataKinds()[0]).error.isEmpty());
+  }
 }
 
 }  // namespace
