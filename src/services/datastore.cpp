@@ -108,13 +108,18 @@ QByteArray DataStore::RecordLine(const DataStoreRecord &record) {
 
 void DataStore::BeginSample(DateTime now, DataStoreRecord &record) {
   saving_ = Options.DoSaveData && Options.Enabled;
+  // A sample that took the hour's per-tone tables but stored none (it failed, or the modem
+  // gave no table) leaves the hour open: the next good sample stores them, instead of the line
+  // going up to an hour more, or a whole short day after an outage, without an archive.
+  if (std::exchange(tablesTaken_, false)) perToneStoreTime_ = storeTimeBefore_;
   archives_.clear();
   tables_.clear();
   tablesDue_ = false;
   if (!saving_) return;
   record.Reset();
   if (now >= perToneStoreTime_ + kFiftyNineMinutes) {
-    tablesDue_ = true;
+    tablesDue_ = tablesTaken_ = true;
+    storeTimeBefore_ = perToneStoreTime_;
     perToneStoreTime_ = perToneStoreTime_ == 0 ? now : perToneStoreTime_ + kOneHour;
   }
 }
@@ -238,6 +243,7 @@ void DataStore::StorePerToneTable(const QString &table, const QString &text) {
     return;
   }
   Succeeded();
+  tablesTaken_ = false;
   perToneStoreTime_ = sampleTime_;
   archives_ << archive;
   tables_ << table;

@@ -78,6 +78,8 @@ class DataStore {
   bool saving_ = false;
   bool tablesDue_ = false;
   DateTime perToneStoreTime_ = 0;
+  bool tablesTaken_ = false;       // this sample took the hour's tables and has stored none yet
+  DateTime storeTimeBefore_ = 0;   // the store time before it took them
   DateTime sampleTime_ = 0;
   QStringList archives_;  // the archives written at this sample, by table name
   QStringList tables_;

@@ -92,7 +92,8 @@ TEST_F(StartSizeTest, EveryPageSetShowsAllItsTabsWithTheirWholeCaptions) {
       EXPECT_LE(bar->sizeHint().width(), bar->width()) << tabs->objectName().toStdString();
       EXPECT_LE(bar->width(), tabs->width()) << tabs->objectName().toStdString();
       for (int i = 0; i < bar->count(); ++i) {
-        if (bar->isTabVisible(i)) EXPECT_LE(bar->tabRect(i).right(), bar->width()) << tabs->tabText(i).toStdString();
+        if (!bar->isTabVisible(i)) continue;
+        EXPECT_LE(bar->tabRect(i).right(), bar->width()) << tabs->tabText(i).toStdString();
       }
       // The tab of the page in front lies in view.
       EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->currentIndex()))) << tabs->objectName().toStdString();

@@ -363,7 +363,9 @@ TEST(ModemSim, PerToneShapesArePlausible) {
   }
   EXPECT_GT(qln[100], qln[1500] + 5);  // crosstalk from the neighbours' lines, strongest low down
   for (int t : {100, 1500, 3000, 6000, 8000}) {  // in the bands
-    if (t > 1000) EXPECT_NEAR(qln[size_t(t)], -140, 8) << t;
+    if (t > 1000) {
+      EXPECT_NEAR(qln[size_t(t)], -140, 8) << t;
+    }
     EXPECT_GT(bitTable.Values[size_t(t)].Value, 0) << t;
     EXPECT_GT(snr[size_t(t)], 10) << t;
   }

@@ -130,6 +130,31 @@ TEST_F(DataStoreTest, PerToneTablesAreDueAboutOnceAnHourAndPackedAsOneEntryArchi
   EXPECT_TRUE(QFile::exists(dir.path() + "/2024-03-05/Bits-15-04.zip"));
 }
 
+TEST_F(DataStoreTest, ASampleThatStoredNoTablesLeavesTheHourToTheNextOne) {
+  const DateTime t0 = EncodeDateTime(2024, 3, 5, 22, 0, 0);
+  const auto begin = [&](int minutes) {
+    const DateTime t = t0 + minutes / 1440.0;
+    store.BeginSample(t, record);
+    store.SetSampleTime(t, record);
+    return store.PerToneTablesDue();
+  };
+  ASSERT_TRUE(begin(0));
+  store.StorePerToneTable(QStringLiteral("Bits"), QStringLiteral("1,"));
+  store.WriteDataStoreRecord(record);
+  // The modem is away when the hour comes round: those samples fail before any table.
+  EXPECT_TRUE(begin(60));
+  EXPECT_TRUE(begin(65));
+  // It answers again at 23:55: that sample takes the tables, the day gets its archive, and
+  // the next hour counts from it.
+  ASSERT_TRUE(begin(115));
+  store.StorePerToneTable(QStringLiteral("Bits"), QStringLiteral("2,"));
+  store.WriteDataStoreRecord(record);
+  EXPECT_TRUE(QFile::exists(dir.path() + "/2024-03-05/Bits-23-55.zip"));
+  EXPECT_FALSE(begin(120));
+  EXPECT_FALSE(begin(173));
+  EXPECT_TRUE(begin(174));
+}
+
 TEST_F(DataStoreTest, TheUploadListNamesTheArchivesOfThisSampleWhoseBoxesAreOn) {
   store.Options.DSsnr = false;
   const DateTime t = EncodeDateTime(2024, 3, 5, 14, 5, 0);
