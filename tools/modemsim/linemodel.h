@@ -4,6 +4,7 @@
 // the uptimes follow the clock, and a resynchronisation resets the line's counters and moves
 // its speeds a little. Everything random comes from the seed, so a run can be repeated.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -35,8 +36,11 @@ class LineModel {
   // lower attainable rate, the margin back where it started.
   void SetFading(bool on) { fading_ = on; }
   // Noise sources and HLog bends that appear at a session (see LineChange).
-  void SetChanges(std::vector<LineChange> noises, std::vector<LineChange> bends) {
-    noises_ = std::move(noises), bends_ = std::move(bends);
+  void SetChanges(const std::vector<LineChange> &noises, const std::vector<LineChange> &bends) {
+    noises_.count = std::min(noises.size(), kMaxLineChanges);
+    bends_.count = std::min(bends.size(), kMaxLineChanges);
+    std::copy_n(noises.begin(), noises_.count, noises_.items.begin());
+    std::copy_n(bends.begin(), bends_.count, bends_.items.begin());
   }
   static constexpr double kFadePerSession = 0.3;  // dB
   static constexpr double kFadeRetrainBelow = 0.5;  // dB of downstream margin
@@ -117,7 +121,12 @@ class LineModel {
   int resyncs_ = 0;
   std::array<double, 2> margin_drift_{};
   bool fading_ = false;
-  std::vector<LineChange> noises_, bends_;
+  struct Changes {
+    std::array<LineChange, kMaxLineChanges> items{};
+    size_t count = 0;
+    const LineChange *begin() const { return items.data(); }
+    const LineChange *end() const { return items.data() + count; }
+  } noises_, bends_;
   double fade_db_ = 0;
   int fade_retrains_ = 0;
   Counters total_{}, link_base_{};

@@ -291,8 +291,10 @@ int ParseOptions(int argc, char **argv, Options &opts) {
       case kNoise:
       case kHlogBend: {
         LineChange change;
-        if (!ParseChange(optarg, c == kNoise, change)) return Fail(c == kNoise ? "noise source" : "HLog bend", optarg);
-        (c == kNoise ? opts.noises : opts.hlog_bends).push_back(change);
+        std::vector<LineChange> &changes = c == kNoise ? opts.noises : opts.hlog_bends;
+        if (!ParseChange(optarg, c == kNoise, change) || changes.size() >= kMaxLineChanges)
+          return Fail(c == kNoise ? "noise source (at most 8)" : "HLog bend (at most 8)", optarg);
+        changes.push_back(change);
         break;
       }
       case kHelpOpt:

@@ -38,6 +38,10 @@ struct Replay {
 // A change on the line from one session on: a noise source over a tone range (QLN rises and
 // SNR falls by db there, the bits follow), or a bend of the attenuation (a joint going bad:
 // HLog falls by up to db, more the higher the tone).
+// The line model keeps its changes in place (a soak hands the model between processes as
+// bytes), so there are at most this many of each kind.
+constexpr size_t kMaxLineChanges = 8;
+
 struct LineChange {
   int session = 1;  // the first session it is there (1: from the start)
   int first = 0, last = -1;  // tones of a noise source
