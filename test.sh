@@ -24,7 +24,7 @@ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 FUZZ_RUNS=(
   "parse_stats 81920 20" "parse_thomson 81920 10" "parse_phx 81920 10"
   "graphdata 65536 15" "settingsfile 65536 15" "trafficfiles 16384 10" "errorfiles 32768 10"
-  "knownhosts 16384 10" "mimetypes 16384 5"
+  "knownhosts 16384 10" "mimetypes 16384 5" "tonehistory 262144 10"
 )
 FUZZ_TARGETS=()
 for run in "${FUZZ_RUNS[@]}"; do FUZZ_TARGETS+=("${run%% *}_fuzzer"); done
