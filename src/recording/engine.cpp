@@ -26,6 +26,7 @@
 #include "recording/linetweaks.h"
 #include "recording/optionrules.h"
 #include "recording/settingsbridge.h"
+#include "recording/tonecompare.h"
 #include "recording/tonewatch.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -75,6 +76,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
       toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
       toneWatch_(std::make_unique<ToneWatch>(configDir_, *toneCharts_, *toneData_, log_)),
+      toneCompare_(std::make_unique<ToneCompare>(*toneCharts_, *toneWatch_)),
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
       custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
       snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
@@ -658,6 +660,7 @@ ToneSampleInputs Engine::ToneInputs() const {
 StepResult Engine::ParsePerTone() {
   toneData_->ParseToneData(ToneInputs());
   toneWatch_->Sample(cycle_.SampleTime());
+  toneCompare_->Refresh();
   const PerToneTables &tables = toneData_->Tables;
   const std::pair<const char *, const std::optional<PerToneTable> *> stored[] = {
       {"Bits", &tables.Bits}, {"SNR", &tables.SNR}, {"QLN", &tables.QLN}, {"Hlog", &tables.Hlog}};
