@@ -237,7 +237,7 @@ void TLinediagchart::DrawChart(QImage &image) {
     canvas.Text(left - 4 - canvas.TextWidth(label, small), y - 6, label, small);
   }
   QString title = Title(graphType_);
-  if (difference) title.insert(title.indexOf(QLatin1String(" (")), QStringLiteral(", difference"));
+  if (difference) title = title.left(title.indexOf(QLatin1String(" ("))) + QStringLiteral(" difference (dB)");
   canvas.Text(6, axisY / 2 + canvas.TextWidth(title, large) / 2, title, large, true);
 
   const int64_t topRow = axisY - 1 - plotH;

@@ -104,6 +104,10 @@ void ToneCompareStrips::RefreshChoices() {
   const std::vector<CompareChoice> choices = engine_.ToneComparisons().Choices();
   for (Strip &s : strips_) {
     ToneComparison now = engine_.ToneComparisons().Get(s.kind);
+    {
+      const QSignalBlocker quietBox(s.difference);
+      s.difference->setChecked(now.Difference);
+    }
     now.Difference = false;
     const QSignalBlocker quiet(s.choice);
     s.choice->clear();
