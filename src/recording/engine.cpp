@@ -76,7 +76,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
       toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
       toneWatch_(std::make_unique<ToneWatch>(configDir_, *toneCharts_, *toneData_, log_)),
-      toneCompare_(std::make_unique<ToneCompare>(*toneCharts_, *toneWatch_)),
+      toneCompare_(std::make_unique<ToneCompare>(*toneCharts_, *toneWatch_, clock_)),
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
       custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
       snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
@@ -814,6 +814,8 @@ void Engine::WireSnapshots() {
     TLinediagchart *chart = &(toneCharts_.get()->*member);
     snapshots_->SetPainter(QLatin1String(name), [chart](const QString &file) { return chart->SaveToPNG(file); });
   }
+  snapshots_->SetPainter(QStringLiteral("SNRcomparechart"),
+                         [this](const QString &file) { return toneCompare_->SaveComparisonPNG(file); });
   snapshots_->Refresh = [this](SnapshotRunOptions &o) {
     const TrafficOptions &t = traffic_->Options;
     o.TrafficView = static_cast<int>(t.View);

@@ -8,10 +8,14 @@
 
 namespace quellar {
 
-ToneCompare::ToneCompare(ToneCharts &charts, ToneWatch &watch)
+ToneCompare::ToneCompare(ToneCharts &charts, ToneWatch &watch, const Clock &clock)
     : watch_(watch),
+      charts_(charts),
+      comparison_(std::make_unique<TLinediagchart>(clock)),
       slots_{ChartSlot{ttSNR, &charts.SNRchart, {}}, ChartSlot{ttQLN, &charts.QLNchart, {}},
              ChartSlot{ttHLog, &charts.HLogchart, {}}} {}
+
+ToneCompare::~ToneCompare() = default;
 
 const ToneCompare::ChartSlot *ToneCompare::Slot(int kind) const {
   for (const ChartSlot &s : slots_)
@@ -111,6 +115,39 @@ std::vector<CompareChoice> ToneCompare::Choices() const {
     out.push_back({QStringLiteral("%1 (%2)").arg(FormatDateTime(it->Time).left(17), ToneMomentText(it->Moments)),
                    {CompareWith::Reading, it->Id}});
   return out;
+}
+
+bool ToneCompare::SaveComparisonPNG(const QString &file) {
+  const TLinediagchart &snr = charts_.SNRchart;
+  TLinediagchart &c = *comparison_;
+  c.SetGraphType(TLinediagchart::gtSNR);
+  c.SetSize(snr.Width(), snr.Height());
+  c.SetScaleSnap(snr.ScaleSnap());
+  c.SetSnapWidth(snr.SnapWidth());
+  c.SetSnapHeight(snr.SnapHeight());
+  c.SetYMin(-100), c.SetYMax(snr.YMax()), c.SetYMin(snr.YMin());  // each is taken only below / above the other
+  c.SetUpColour(snr.UpColour()), c.SetDownColour(snr.DownColour()), c.SetOtherColour(snr.OtherColour());
+  c.SetLinediagchartColour(snr.LinediagchartColour()), c.SetGraphColour(snr.GraphColour());
+  c.SetReferenceColour(snr.ReferenceColour());
+  c.SetGraphThickness(snr.GraphThickness());
+  c.SetVDSL2(snr.VDSL2());
+  c.SetShowLegend(true);
+  c.SetVersionString(snr.VersionString());
+  c.SetTonesperpixel(snr.Tonesperpixel());
+  c.SetFirstTone(0);
+  for (int i = 0; i < 8; ++i) c.SetUpBand(i, snr.Bands().Up[size_t(i)]), c.SetDownBand(i, snr.Bands().Down[size_t(i)]);
+  for (int t = 0; t < kToneSlots; ++t) c.SetToneValue(t, snr.GetToneValue(t));
+  if (snr.DataPresent()) c.DataUpdated(snr.ReportedHighestTone());
+  ToneComparison with = Get(ttSNR);
+  if (with.With == CompareWith::None) with.With = CompareWith::RecordingStart;
+  const uint32_t id = Lookup(with);
+  std::optional<ToneReading> r;
+  if (id) r = watch_.History().Reading(id);
+  if (r && r->Has(ttSNR))
+    c.SetReference(r->Tables[size_t(ttSNR)], r->Time);
+  else
+    c.ClearReference();
+  return c.SaveToPNG(file);
 }
 
 uint32_t ToneCompare::PinLatest(const QString &name) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace quellar {
 
+class Clock;
 class TLinediagchart;
 class ToneWatch;
 struct ToneCharts;
@@ -45,7 +47,8 @@ struct CompareChoice {
 class ToneCompare {
  public:
   // The charts compared: the SNR, QLN and HLog charts (by ToneTableKind).
-  ToneCompare(ToneCharts &charts, ToneWatch &watch);
+  ToneCompare(ToneCharts &charts, ToneWatch &watch, const Clock &clock);
+  ~ToneCompare();
 
   // kind: ttSNR, ttQLN or ttHLog; other kinds are ignored.
   void Set(int kind, const ToneComparison &comparison);
@@ -63,6 +66,12 @@ class ToneCompare {
   // none yet or the name is blank.
   uint32_t PinLatest(const QString &name);
 
+  // The published comparison picture: the latest SNR per tone and the reading the SNR graph
+  // is compared with (the start of the recording while it is compared with none), always as
+  // two curves, drawn with the SNR graph's size and looks.
+  bool SaveComparisonPNG(const QString &file);
+  const TLinediagchart &ComparisonChart() const { return *comparison_; }
+
  private:
   struct ChartSlot {
     int kind;
@@ -78,6 +87,8 @@ class ToneCompare {
   uint32_t Lookup(const ToneComparison &c) const;
 
   ToneWatch &watch_;
+  ToneCharts &charts_;
+  std::unique_ptr<TLinediagchart> comparison_;
   std::array<ChartSlot, 3> slots_;
 };
 

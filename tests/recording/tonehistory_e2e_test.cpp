@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+#include <QImage>
 #include <set>
 
 #include "charts/tonecharts.h"
@@ -162,6 +163,44 @@ TEST(ToneHistoryEndToEnd, ChartsCompareWithTheReadingChosen) {
 
   compare.Set(ttSNR, {CompareWith::BeforeResync});  // no resync in this recording
   EXPECT_FALSE(snr.HasReference());
+}
+
+
+// The published comparison picture: the latest SNR per tone with the start of the recording
+// (the SNR graph compares with nothing), written with the other published pictures and only
+// when its publish option is on.
+TEST(ToneHistoryEndToEnd, TheWebPagesPublishTheComparisonPicture) {
+  bool publish = true;
+  EngineRig rig({"--profile", "vdsl2", "--resync-every", "-1", "--noise", "3:3000-3199:12"}, [&](Settings &s) {
+    s.SetDoSNRpertone(true);
+    s.SetSNRseparate(true);
+    s.SetWebserverSaveBox(true);
+    s.SetCombinedPageBox(true);
+    s.SetSNRcompareweb(publish);
+  });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(10));
+  ASSERT_TRUE(rig.Tick(3600));  // the noise, in a new hour
+  ASSERT_TRUE(rig.Tick(10));    // the pictures are written before a sample's per-tone step
+  const QString folder = rig.Dir() + QStringLiteral("Webserver/");
+  QFile combined(folder + QStringLiteral("combined.html"));
+  ASSERT_TRUE(combined.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(combined.readAll().contains("src=\"snrcompare.png\""));
+  const QImage picture(folder + QStringLiteral("snrcompare.png"));
+  ASSERT_FALSE(picture.isNull());
+  const TLinediagchart &drawn = rig.E().ToneComparisons().ComparisonChart();
+  ASSERT_TRUE(drawn.HasReference());
+  EXPECT_FALSE(rig.E().PerToneCharts().SNRchart.HasReference()) << "the graph itself is left as chosen";
+  EXPECT_LT(drawn.GetDifference(3100), -9.0f);
+  int referencePixels = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) referencePixels += picture.pixel(x, y) == ToQColor(drawn.ReferenceColour()).rgb();
+  EXPECT_GT(referencePixels, 20);
+
+  rig.E().Config().SetSNRcompareweb(false);
+  QFile::remove(folder + QStringLiteral("snrcompare.png"));
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("snrcompare.png")));
 }
 
 }  // namespace
