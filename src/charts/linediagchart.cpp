@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "charts/chartcanvas.h"
 #include "charts/timepage.h"
@@ -65,6 +66,37 @@ void TLinediagchart::DataUpdated(int HighestTone) {
   dataTime_ = clock_.NowDateTime();
   Touch();
 }
+
+void TLinediagchart::SetReference(const std::vector<float> &Values, DateTime Time) {
+  reference_.assign(kToneSlots, std::numeric_limits<float>::quiet_NaN());
+  std::copy_n(Values.begin(), std::min<size_t>(Values.size(), kToneSlots), reference_.begin());
+  hasReference_ = true;
+  referenceTime_ = Time;
+  Touch();
+}
+
+void TLinediagchart::ClearReference() {
+  if (!hasReference_) return;
+  reference_.clear();
+  hasReference_ = false;
+  referenceTime_ = 0;
+  Touch();
+}
+
+float TLinediagchart::GetReferenceValue(int Tone) const {
+  return hasReference_ && ValidTone(Tone) ? reference_[size_t(Tone)] : std::numeric_limits<float>::quiet_NaN();
+}
+
+float TLinediagchart::GetDifference(int Tone) const {
+  const float now = dataPresent_ && ValidTone(Tone) ? values_[size_t(Tone)] : std::numeric_limits<float>::quiet_NaN();
+  const float then = GetReferenceValue(Tone);
+  if (std::isnan(now) || std::isnan(then) || Baseline(now) || Baseline(then))
+    return std::numeric_limits<float>::quiet_NaN();
+  return now - then;
+}
+
+void TLinediagchart::SetDifference(bool v) { Assign(difference_, v); }
+void TLinediagchart::SetReferenceColour(TColor v) { Assign(referenceColour_, v); }
 
 void TLinediagchart::SetGraphType(TGraphType v) {
   if (v == graphType_) return;
@@ -171,54 +203,54 @@ void TLinediagchart::DrawChart(QImage &image) {
   toneIncrement_ = ToneIncrementFor(tonesPerPixel_);
   layout.toneIncrement = toneIncrement_;
   const bool db = graphType_ != gtBitswap;
-  yIncrement_ = db ? 10 : std::max((yMax_ - yMin_) / 10, 1);
+  const bool difference = difference_;
+  const int last = std::min(lastTone_, kToneSlots - 1);
+  // The value axis: the type's range, or in the difference view ten steps spanning the
+  // largest difference in view either side of zero (at least 5).
+  int yLo = yMin_, yHi = yMax_, yStep = db ? 10 : std::max((yMax_ - yMin_) / 10, 1);
+  if (difference) {
+    float largest = 0;
+    for (int tone = firstTone_; tone <= last; ++tone) {
+      const float d = GetDifference(tone);
+      if (!std::isnan(d)) largest = std::max(largest, std::fabs(d));
+    }
+    const int half = std::clamp(int(std::ceil(double(largest) / 5.0)) * 5, 5, 200);
+    yLo = -half, yHi = half, yStep = half / 5;
+  }
+  yIncrement_ = yStep;
   const int left = layout.left, right = layout.right, axisY = layout.axisY;
 
   DrawToneBackground(canvas, layout, chartColour_, graphColour_);
   maxTone_ = DrawToneAxis(canvas, layout, small);
   DrawToneBottomTexts(canvas, layout, dataTime_, versionString_, large);
 
-  const int steps = std::max(db ? (yMax_ - yMin_) / 10 : 10, 1);
+  const int steps = std::max(difference ? 10 : db ? (yHi - yLo) / 10 : 10, 1);
   const int pxStep = std::max((axisY - 8) / steps, 1);
   const int64_t plotH = int64_t(pxStep) * steps;
-  int64_t v = yMin_;
-  for (int y = axisY - 1; y >= 0; y -= pxStep, v += yIncrement_) {
+  int64_t v = yLo;
+  for (int y = axisY - 1; y >= 0; y -= pxStep, v += yStep) {
     const int minor = y - pxStep / 2;
     canvas.Line(left - 2, minor, left + 2, minor, black);
     canvas.Line(left - 4, y, left + 4, y, black);
-    canvas.Line(left + 4, y, right, y, dotted);
+    canvas.Line(left + 4, y, right, y, v == 0 && difference ? black : dotted);
     const QString label = QString::number(v);
     canvas.Text(left - 4 - canvas.TextWidth(label, small), y - 6, label, small);
   }
-  const QString title = Title(graphType_);
+  QString title = Title(graphType_);
+  if (difference) title = title.left(title.indexOf(QLatin1String(" ("))) + QStringLiteral(" difference (dB)");
   canvas.Text(6, axisY / 2 + canvas.TextWidth(title, large) / 2, title, large, true);
 
-  if (dataPresent_) {
-    const int thickness = std::max(thickness_, 1);
-    const double range = double(yMax_) - double(yMin_);
-    const int64_t topRow = axisY - 1 - plotH;
-    const int last = std::min(lastTone_, kToneSlots - 1);
-    int64_t px = 0, py = 0;
-    bool havePrev = false;
-    float prev = 0.0f;
-    for (int tone = firstTone_; tone <= last; ++tone) {
-      const int64_t x = layout.X(tone);
-      if (x > right) break;
-      const float value = values_[size_t(tone)];
-      if (std::isnan(value)) {  // a tone the modem gave no value for
-        havePrev = false;
-        continue;
-      }
-      const int64_t y = topRow + PixelRound(double(plotH) * (yMax_ - double(value)) / range);
-      if (havePrev) {
-        if (Baseline(value) || Baseline(prev)) {
-          if (plotBaseline_) canvas.Line(px, py, x, y, ChartPen{BandColour(tone), 1, true});
-        } else {
-          canvas.Line(px, py, x, y, ChartPen{BandColour(tone), thickness});
-        }
-      }
-      px = x, py = y, prev = value, havePrev = true;
+  const int64_t topRow = axisY - 1 - plotH;
+  if (difference) {
+    if (dataPresent_ && hasReference_)
+      DrawCurve(canvas, layout, topRow, plotH, yLo, yHi, [this](int tone) { return GetDifference(tone); }, nullptr);
+  } else {
+    if (hasReference_) {
+      DrawCurve(canvas, layout, topRow, plotH, yLo, yHi, [this](int tone) { return reference_[size_t(tone)]; },
+                &referenceColour_);
     }
+    if (dataPresent_)
+      DrawCurve(canvas, layout, topRow, plotH, yLo, yHi, [this](int tone) { return values_[size_t(tone)]; }, nullptr);
   }
 
   if (showLegend_) {
@@ -226,7 +258,45 @@ void TLinediagchart::DrawChart(QImage &image) {
     legend.left = legendPosition_ == lpldLeft;
     legend.other = vdsl2_;
     legend.up = upColour_, legend.down = downColour_, legend.otherColour = otherColour_;
+    if (hasReference_) {
+      const QString when = FormatDateTime(referenceTime_).left(17);
+      legend.reference = difference ? QStringLiteral("Since ") + when : QStringLiteral("Ref. ") + when;
+      legend.referenceCurve = !difference;
+      legend.referenceColour = referenceColour_;
+    }
     DrawToneLegend(canvas, layout, legend, small);
+  }
+}
+
+template <typename ValueOf>
+void TLinediagchart::DrawCurve(ChartCanvas &canvas, const ToneLayout &layout, int64_t topRow, int64_t plotH,
+                               double yLo, double yHi, ValueOf valueOf, const TColor *single) {
+  const int thickness = std::max(thickness_, 1);
+  const double range = yHi - yLo;
+  const int last = std::min(lastTone_, kToneSlots - 1);
+  int64_t px = 0, py = 0;
+  bool havePrev = false;
+  float prev = 0.0f;
+  for (int tone = firstTone_; tone <= last; ++tone) {
+    const int64_t x = layout.X(tone);
+    if (x > layout.right) break;
+    const float value = valueOf(tone);
+    if (std::isnan(value)) {  // a tone without a value
+      havePrev = false;
+      continue;
+    }
+    const int64_t y = topRow + PixelRound(double(plotH) * (yHi - double(value)) / range);
+    if (havePrev) {
+      const TColor colour = single ? *single : BandColour(tone);
+      if (single && !ReferenceDashOn(px, layout.left)) {
+        // the gap of a dash
+      } else if (Baseline(value) || Baseline(prev)) {
+        if (plotBaseline_) canvas.Line(px, py, x, y, ChartPen{colour, 1, true});
+      } else {
+        canvas.Line(px, py, x, y, ChartPen{colour, thickness});
+      }
+    }
+    px = x, py = y, prev = value, havePrev = true;
   }
 }
 

@@ -43,6 +43,24 @@ class TLinediagchart : public QObject {
   int ReportedHighestTone() const { return reportedHighest_; }
   DateTime DataTime() const { return dataTime_; }
 
+  // ---- a reading to compare with ----
+  // The values of an earlier reading (per tone from 0, NaN where it has none) and when it was
+  // taken: drawn as a second, dashed curve, or subtracted in the difference view. Repaints.
+  void SetReference(const std::vector<float> &Values, DateTime Time);
+  void ClearReference();
+  bool HasReference() const { return hasReference_; }
+  // NaN where the reference has no value, or there is no reference.
+  float GetReferenceValue(int Tone) const;
+  DateTime ReferenceTime() const { return referenceTime_; }
+  // Now minus the reference, NaN where either has no (measured) value.
+  float GetDifference(int Tone) const;
+  // Draws now minus the reference around a zero line instead of the two curves (the value
+  // axis follows the largest difference); without a reference it draws nothing but the axes.
+  bool Difference() const { return difference_; }
+  void SetDifference(bool v);
+  TColor ReferenceColour() const { return referenceColour_; }
+  void SetReferenceColour(TColor v);
+
   // ---- properties ----
   TGraphType GraphType() const { return graphType_; }
   void SetGraphType(TGraphType v);  // also sets the value range of the type
@@ -125,6 +143,11 @@ class TLinediagchart : public QObject {
   void Touch() { emit Changed(); }
   TColor BandColour(int tone) const;
   bool Baseline(float value) const;
+  // The curve of values: band colours, or one colour with dashes; from..to the value range of
+  // the plot (top row topRow, plotH pixels high).
+  template <typename ValueOf>
+  void DrawCurve(ChartCanvas &canvas, const ToneLayout &layout, int64_t topRow, int64_t plotH, double yLo, double yHi,
+                 ValueOf valueOf, const TColor *single);
 
   const Clock &clock_;
   std::vector<float> values_;
@@ -132,6 +155,11 @@ class TLinediagchart : public QObject {
   bool dataPresent_ = false;
   int reportedHighest_ = 511;
   DateTime dataTime_;
+  std::vector<float> reference_;
+  bool hasReference_ = false;
+  DateTime referenceTime_ = 0;
+  bool difference_ = false;
+  TColor referenceColour_ = RgbToColour(230, 120, 0);
 
   TGraphType graphType_ = gtQLN;
   int firstTone_ = 0, lastTone_ = 0, maxTone_ = 0;

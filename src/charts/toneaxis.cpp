@@ -84,15 +84,27 @@ void DrawToneBottomTexts(ChartCanvas &canvas, const ToneLayout &layout, DateTime
 }
 
 void DrawToneLegend(ChartCanvas &canvas, const ToneLayout &layout, const ToneLegend &legend, int smallText) {
-  const int left = legend.left ? layout.left + 5 : layout.right - 110;
-  canvas.Rectangle(left, 5, left + 105, legend.other ? 58 : 43, colours::Black, colours::White);
+  const bool ref = !legend.reference.isEmpty();
+  const int width = ref ? std::max(105, canvas.TextWidth(legend.reference, smallText) + 35) : 105;
+  const int left = legend.left ? layout.left + 5 : layout.right - width - 5;
+  const int rows = 2 + (legend.other ? 1 : 0) + (ref ? 1 : 0);
+  canvas.Rectangle(left, 5, left + width, 13 + 15 * rows, colours::Black, colours::White);
   canvas.Line(left + 5, 15, left + 25, 15, ChartPen{legend.up, 2});
   canvas.Line(left + 5, 30, left + 25, 30, ChartPen{legend.down, 2});
   canvas.Text(left + 27, 8, QStringLiteral("Upstream"), smallText);
   canvas.Text(left + 27, 23, QStringLiteral("Downstream"), smallText);
+  int y = 45;
   if (legend.other) {
-    canvas.Line(left + 5, 45, left + 25, 45, ChartPen{legend.otherColour, 2});
-    canvas.Text(left + 27, 38, QStringLiteral("Other"), smallText);
+    canvas.Line(left + 5, y, left + 25, y, ChartPen{legend.otherColour, 2});
+    canvas.Text(left + 27, y - 7, QStringLiteral("Other"), smallText);
+    y += 15;
+  }
+  if (ref) {
+    if (legend.referenceCurve) {
+      for (int x = left + 5; x <= left + 25; ++x)
+        if (ReferenceDashOn(x, left + 5)) canvas.Line(x, y, x, y, ChartPen{legend.referenceColour, 2});
+    }
+    canvas.Text(left + 27, y - 7, legend.reference, smallText);
   }
 }
 

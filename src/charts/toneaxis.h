@@ -62,8 +62,16 @@ struct ToneLegend {
   bool left = false;  // in the left corner of the plot area
   bool other = false; // a third line "Other" (VDSL2)
   TColor up = colours::Black, down = colours::Black, otherColour = colours::Black;
+  // A last line for the reading compared with: its text ("Ref. 14 Dec 2026 02:10"), and a
+  // dashed sample of its curve unless the chart shows the difference.
+  QString reference;
+  bool referenceCurve = true;
+  TColor referenceColour = colours::Black;
 };
 void DrawToneLegend(ChartCanvas &canvas, const ToneLayout &layout, const ToneLegend &legend, int smallText);
+
+// The reference curve's dash: pixel columns from the value axis, 6 drawn and 4 left out.
+inline bool ReferenceDashOn(int64_t x, int left) { return (x - left) % 10 < 6; }
 
 }  // namespace quellar
 

@@ -28,6 +28,7 @@
 #include "recording/optionrules.h"
 #include "recording/publishedchart.h"
 #include "recording/settingsbridge.h"
+#include "recording/tonecompare.h"
 #include "recording/tonewatch.h"
 #include "services/alerts.h"
 #include "records/graphdata.h"
@@ -77,6 +78,7 @@ Engine::Engine(EngineOptions options, QObject *parent)
       toneCharts_(std::make_unique<ToneCharts>(clock_)),
       toneData_(std::make_unique<ToneData>(*toneCharts_, parser_->Stats, record_, log_)),
       toneWatch_(std::make_unique<ToneWatch>(configDir_, *toneCharts_, *toneData_, log_)),
+      toneCompare_(std::make_unique<ToneCompare>(*toneCharts_, *toneWatch_, clock_)),
       attenuation_(std::make_unique<AttenuationLogs>(clock_)),
       custom_(std::make_unique<CustomCommands>(*telnet_, display_, log_)),
       snapshots_(std::make_unique<Snapshots>(snapshotOptions_, log_)),
@@ -681,6 +683,7 @@ ToneSampleInputs Engine::ToneInputs() const {
 StepResult Engine::ParsePerTone() {
   toneData_->ParseToneData(ToneInputs());
   toneWatch_->Sample(cycle_.SampleTime());
+  toneCompare_->Refresh();
   const PerToneTables &tables = toneData_->Tables;
   const std::pair<const char *, const std::optional<PerToneTable> *> stored[] = {
       {"Bits", &tables.Bits}, {"SNR", &tables.SNR}, {"QLN", &tables.QLN}, {"Hlog", &tables.Hlog}};
@@ -825,6 +828,10 @@ void Engine::WireSnapshots() {
   const std::pair<const char *, TLinediagchart ToneCharts::*> diagCharts[] = {
       {"QLNchart", &ToneCharts::QLNchart}, {"HLogchart", &ToneCharts::HLogchart}, {"SNRchart", &ToneCharts::SNRchart}};
   for (auto [name, member] : diagCharts) PublishChart(*snapshots_, this, QLatin1String(name), &(toneCharts_.get()->*member));
+  // The comparison picture is drawn from a chart of its own, only when published (off by
+  // default), so it is painted whole when its turn comes.
+  snapshots_->SetPainter(QStringLiteral("SNRcomparechart"),
+                         [this](const QString &file) { return toneCompare_->SaveComparisonPNG(file); });
   snapshots_->Refresh = [this](SnapshotRunOptions &o) {
     const TrafficOptions &t = traffic_->Options;
     o.TrafficView = static_cast<int>(t.View);

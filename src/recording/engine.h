@@ -28,6 +28,7 @@ struct LineCharts;
 struct ToneCharts;
 class ToneData;
 class ToneWatch;
+class ToneCompare;
 struct ToneSampleInputs;
 class AttenuationLogs;
 class CustomCommands;
@@ -107,6 +108,9 @@ class Engine : public QObject {
   const ToneData &Tones() const { return *toneData_; }
   // The per-tone history: readings kept, the reference, the changes found.
   ToneWatch &ToneHistoryWatch() { return *toneWatch_; }
+  // What each per-tone line chart is compared with ("Compare with", "Difference", "Pin as
+  // reference…").
+  ToneCompare &ToneComparisons() { return *toneCompare_; }
   TrafficAccount &Traffic() { return *traffic_; }
   // The band margin graphs, the band parameters step and the margin extremes.
   BandCharts &BandChart() { return *bandCharts_; }
@@ -239,6 +243,7 @@ class Engine : public QObject {
   std::unique_ptr<ToneCharts> toneCharts_;
   std::unique_ptr<ToneData> toneData_;
   std::unique_ptr<ToneWatch> toneWatch_;
+  std::unique_ptr<ToneCompare> toneCompare_;
   std::unique_ptr<AttenuationLogs> attenuation_;
   std::unique_ptr<CustomCommands> custom_;
   std::unique_ptr<Snapshots> snapshots_;

@@ -450,6 +450,7 @@ inline constexpr ChoiceOption kMarginWatch[] = {
   QS_B (ESweb, Webserver, "ES", false) \
   QS_B (SESweb, Webserver, "SES", false) \
   QS_B (FECweb, Webserver, "FEC", false) \
+  QS_B (SNRcompareweb, Webserver, "SNR compared", false) \
   QS_B (Statsweb, Webserver, "Stats", false) \
   QS_B (ConnectionStatsweb, Webserver, "Connection stats", false) \
   QS_B (CombinedPageBox, Webserver, "Combined page", false) \

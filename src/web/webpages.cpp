@@ -28,6 +28,7 @@ constexpr WebItem kItems[] = {
   {"ESweb", "ES", "DoES", "ESChart", "es.png", ""},
   {"SESweb", "SES", "DoSES", "SESchart", "ses.png", ""},
   {"FECweb", "FEC errors", "DoFEC", "FECchart", "fec.png", ""},
+  {"SNRcompareweb", "SNR per tone compared", "DoSNRpertone", "SNRcomparechart", "snrcompare.png", ""},
   {"Statsweb", "Stats summary", "", "", "", "StatsText"},
   {"ConnectionStatsweb", "Connection stats", "", "", "", "StatsList"},
 };

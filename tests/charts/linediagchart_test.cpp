@@ -3,6 +3,7 @@
 // and its top row is 359 - 352 = 7: a value v lies at row 7 + round(352 x (-60 - v) / 110).
 #include <QImage>
 #include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "charts/chartcanvas.h"
@@ -145,6 +146,96 @@ TEST(Linediagchart, GraphTypeSetsItsRange) {
   EXPECT_EQ(chart.YMin(), -170);
   chart.SetFirstTone(-5);
   EXPECT_EQ(chart.FirstTone(), 0);
+}
+
+
+// Comparing with an earlier reading: the SNR per tone 40 dB everywhere then, 8 dB lower over
+// tones 200..260 now (a new noise source). The difference view spans -10..10 in ten steps of
+// 35 pixels from row 359, so zero lies on row 9 + 175 = 184 and -8 dB on row 324.
+class LinediagCompare : public LinediagDraw {
+ protected:
+  LinediagCompare() {
+    chart.SetGraphType(TLinediagchart::gtSNR);
+    for (int t = 0; t < 512; ++t) chart.SetToneValue(t, t >= 200 && t <= 260 ? 32.0f : 40.0f);
+    chart.DataUpdated(511);
+    chart.SetReference(std::vector<float>(512, 40.0f), 1000);
+  }
+  // The rows of a pixel column in a colour.
+  static std::vector<int> Rows(const QImage &image, int x, TColor c) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      if (Is(image, x, y, c)) rows.push_back(y);
+    return rows;
+  }
+};
+
+TEST_F(LinediagCompare, DifferenceLiesBelowTheZeroLineOverTheNoiseAndOnItElsewhere) {
+  chart.SetDifference(true);
+  const QImage image = chart.Render();
+  const int zero = 184;
+  EXPECT_TRUE(Is(image, X(100) + 1, zero, kDown) || Is(image, X(100) + 1, zero, colours::Black));
+  EXPECT_TRUE(Is(image, 51, zero, colours::Black) || Is(image, 51, zero, kUp));  // the zero line itself
+  for (int tone = 40; tone <= 450; tone += 3) {
+    const std::vector<int> rows = Rows(image, X(tone), kDown);
+    ASSERT_FALSE(rows.empty()) << tone;
+    if (tone > 202 && tone < 258) {
+      for (int y : rows) EXPECT_EQ(y, 324) << tone;
+    } else if (tone < 195 || tone > 265) {
+      EXPECT_EQ(rows, std::vector<int>{zero}) << tone;
+    }
+  }
+  EXPECT_EQ(chart.YIncrement(), 2);
+}
+
+TEST_F(LinediagCompare, DifferenceOnlyWhereBothReadingsMeasuredTheTone) {
+  chart.SetGraphType(TLinediagchart::gtQLN);
+  chart.SetToneValue(10, -150.0f);
+  chart.SetToneValue(11, -165.0f);  // below the floor: not measured
+  chart.SetToneValue(12, NAN);
+  std::vector<float> then(512, -140.0f);
+  then[13] = -170.0f;
+  then[10] = -155.0f;
+  chart.SetReference(then, 1000);
+  const struct { int tone; float want; } cases[] = {{10, 5.0f}, {11, NAN}, {12, NAN}, {13, NAN}, {600, NAN}};
+  for (const auto &c : cases) {
+    if (std::isnan(c.want))
+      EXPECT_TRUE(std::isnan(chart.GetDifference(c.tone))) << c.tone;
+    else
+      EXPECT_FLOAT_EQ(chart.GetDifference(c.tone), c.want) << c.tone;
+  }
+  chart.ClearReference();
+  EXPECT_TRUE(std::isnan(chart.GetDifference(10)));
+}
+
+TEST_F(LinediagCompare, ReferenceIsADashedCurveOfItsOwnColourNamedInTheLegend) {
+  // 11 steps of 32 pixels for -20..70 minus one: -20..70 is 9 steps of (352 div 9) = 39 pixels.
+  const auto snrY = [](double v) { return 359 - 351 + int(PixelRound(351.0 * (70.0 - v) / 90.0)); };
+  QImage image = chart.Render();
+  int drawn = 0, gaps = 0;  // where the curves part: elsewhere now is drawn over the reference
+  for (int x = X(205); x < X(205) + 20; ++x) {
+    const bool on = Is(image, x, snrY(40), chart.ReferenceColour());
+    EXPECT_FALSE(Is(image, x, snrY(32), chart.ReferenceColour()));
+    (on ? drawn : gaps)++;
+  }
+  EXPECT_GT(drawn, 8);
+  EXPECT_GT(gaps, 4);
+  // Over the noise the two curves part: now at 32 dB, the reference still at 40.
+  EXPECT_TRUE(Is(image, X(230), snrY(32), kDown));
+  EXPECT_FALSE(Is(image, X(230), snrY(40), kDown));
+  EXPECT_EQ(Rows(image, X(230), chart.ReferenceColour()).size(), X(230) % 10 < 6 ? 1u : 0u);
+
+  chart.SetShowLegend(true);
+  image = chart.Render();
+  int legendRef = 0;
+  for (int y = 5; y < 80; ++y)
+    for (int x = 380; x < 600; ++x) legendRef += Is(image, x, y, chart.ReferenceColour());
+  EXPECT_GT(legendRef, 10);
+  chart.SetDifference(true);
+  image = chart.Render();
+  legendRef = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) legendRef += Is(image, x, y, chart.ReferenceColour());
+  EXPECT_EQ(legendRef, 0);  // the difference view draws no reference curve
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+#include <QImage>
 #include <set>
 
+#include "charts/tonecharts.h"
 #include "engine_rig.h"
 #include "history/tonehistory.h"
+#include "recording/tonecompare.h"
 #include "recording/tonewatch.h"
 
 namespace quellar {
@@ -112,6 +115,92 @@ TEST(ToneHistoryEndToEnd, ANoiseSourceIsFoundOnceAndKept) {
   EXPECT_EQ(ranges[0][QStringLiteral("last")].toInt(), m.captured(3).toInt());
   EXPECT_NEAR(ranges[0][QStringLiteral("db")].toDouble(), -m.captured(1).toDouble(), 0.051);
   EXPECT_EQ(size_t(diff[QStringLiteral("difference")].toArray().size()), after->Tables[ttSNR].size());
+}
+
+
+// Comparing in the charts: the SNR chart against the start of the recording shows the noise
+// source as a fall over its tones and nothing elsewhere; "1 hour ago" finds the same reading,
+// a pinned reading is offered by its name and compares the latest reading with itself.
+TEST(ToneHistoryEndToEnd, ChartsCompareWithTheReadingChosen) {
+  EngineRig rig({"--profile", "vdsl2", "--resync-every", "-1", "--noise", "3:3000-3199:8"}, [](Settings &s) {
+    s.SetDoSNRpertone(true);
+    s.SetSNRseparate(true);
+  });
+  ToneCompare &compare = rig.E().ToneComparisons();
+  TLinediagchart &snr = rig.E().PerToneCharts().SNRchart;
+  compare.Set(ttSNR, {CompareWith::RecordingStart, 0, true});
+  ASSERT_TRUE(rig.Start());
+  const DateTime start = rig.E().ClockSource().NowDateTime();
+  ASSERT_TRUE(rig.Tick(10));
+  ASSERT_TRUE(rig.Tick(3600));  // the noise, in a new hour
+  ASSERT_TRUE(snr.HasReference());
+  EXPECT_TRUE(snr.Difference());
+  EXPECT_NEAR(snr.ReferenceTime(), start, 1.0 / 86400);
+  for (int tone = 0; tone < 4096; tone += 7) {
+    const float d = snr.GetDifference(tone);
+    if (std::isnan(d)) continue;
+    if (tone >= 3010 && tone <= 3190) {
+      EXPECT_LT(d, -6.0f) << tone;
+    } else if (tone < 2990 || tone > 3210) {
+      EXPECT_NEAR(d, 0.0f, 2.0f) << tone;  // the line's own jitter
+    }
+  }
+  EXPECT_FALSE(rig.E().PerToneCharts().QLNchart.HasReference()) << "each chart has its own choice";
+
+  const uint32_t startId = compare.ReferenceId(ttSNR);
+  compare.Set(ttSNR, {CompareWith::HourAgo, 0, false});
+  EXPECT_EQ(compare.ReferenceId(ttSNR), startId);
+  EXPECT_FALSE(snr.Difference());
+
+  const uint32_t pinned = compare.PinLatest(QStringLiteral("after the noise"));
+  ASSERT_NE(pinned, 0u);
+  ToneComparison chosen;
+  for (const CompareChoice &c : compare.Choices())
+    if (c.Text == QStringLiteral("Pinned: after the noise")) chosen = c.Comparison;
+  ASSERT_EQ(chosen.ReadingId, pinned);
+  compare.Set(ttSNR, {chosen.With, chosen.ReadingId, true});
+  EXPECT_NEAR(snr.GetDifference(3100), 0.0f, 0.01f);
+
+  compare.Set(ttSNR, {CompareWith::BeforeResync});  // no resync in this recording
+  EXPECT_FALSE(snr.HasReference());
+}
+
+
+// The published comparison picture: the latest SNR per tone with the start of the recording
+// (the SNR graph compares with nothing), written with the other published pictures and only
+// when its publish option is on.
+TEST(ToneHistoryEndToEnd, TheWebPagesPublishTheComparisonPicture) {
+  bool publish = true;
+  EngineRig rig({"--profile", "vdsl2", "--resync-every", "-1", "--noise", "3:3000-3199:12"}, [&](Settings &s) {
+    s.SetDoSNRpertone(true);
+    s.SetSNRseparate(true);
+    s.SetWebserverSaveBox(true);
+    s.SetCombinedPageBox(true);
+    s.SetSNRcompareweb(publish);
+  });
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Tick(10));
+  ASSERT_TRUE(rig.Tick(3600));  // the noise, in a new hour
+  ASSERT_TRUE(rig.Tick(10));    // the pictures are written before a sample's per-tone step
+  const QString folder = rig.Dir() + QStringLiteral("Webserver/");
+  QFile combined(folder + QStringLiteral("combined.html"));
+  ASSERT_TRUE(combined.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(combined.readAll().contains("src=\"snrcompare.png\""));
+  const QImage picture(folder + QStringLiteral("snrcompare.png"));
+  ASSERT_FALSE(picture.isNull());
+  const TLinediagchart &drawn = rig.E().ToneComparisons().ComparisonChart();
+  ASSERT_TRUE(drawn.HasReference());
+  EXPECT_FALSE(rig.E().PerToneCharts().SNRchart.HasReference()) << "the graph itself is left as chosen";
+  EXPECT_LT(drawn.GetDifference(3100), -9.0f);
+  int referencePixels = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) referencePixels += picture.pixel(x, y) == ToQColor(drawn.ReferenceColour()).rgb();
+  EXPECT_GT(referencePixels, 20);
+
+  rig.E().Config().SetSNRcompareweb(false);
+  QFile::remove(folder + QStringLiteral("snrcompare.png"));
+  ASSERT_TRUE(rig.Tick(10));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("snrcompare.png")));
 }
 
 }  // namespace

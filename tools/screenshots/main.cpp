@@ -10,7 +10,9 @@
 
 #include "app/demo.h"
 #include "app/window/mainwindow.h"
+#include "history/tonehistory.h"
 #include "recording/engine.h"
+#include "recording/tonecompare.h"
 #include "settings/settings.h"
 #include "traffic/trafficaccount.h"
 
@@ -47,6 +49,10 @@ int main(int argc, char **argv) {
     s.Set(QString::fromLatin1(item), true);
   engine.Traffic().Options.MonitorTrafficBox = true;
   engine.Traffic().ApplyOptions();
+
+  // The per-tone line graphs compared with the start of the recording, QLN as the difference.
+  engine.ToneComparisons().Set(ttSNR, {CompareWith::RecordingStart});
+  engine.ToneComparisons().Set(ttQLN, {CompareWith::RecordingStart, 0, true});
 
   app::MainWindow window(engine);
   window.Start({app::StartState::Normal, true});

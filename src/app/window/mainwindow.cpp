@@ -27,6 +27,7 @@
 #include "app/window/alertspage.h"
 #include "app/window/bandpages.h"
 #include "app/window/chartreadouts.h"
+#include "app/window/tonecomparestrips.h"
 #include "app/window/displaybinding.h"
 #include "app/window/errorpages.h"
 #include "app/window/graphpages.h"
@@ -304,6 +305,7 @@ void MainWindow::BuildPages() {
   graphs_->SaveTextRequested = [this](const QString &button) { SaveTextPageOf(button); };
   graphs_->CopyRequested = [this](const QString &text) { CopyToClipboard(text); };
   new ChartReadouts(this, engine_);  // below the graphs' strips, over the traffic graph
+  new ToneCompareStrips(this, engine_);  // below the per-tone line graphs' strips
   ShowPage(QStringLiteral("SNRMTab"));
 }
 
